@@ -1,0 +1,62 @@
+# Shared build helpers. Every folder with a CMakeLists.txt below a subsystem root is picked up
+# on its own, so adding a library or a test folder never means editing a parent list.
+
+qcoro_enable_coroutines()
+
+set(ORVIXEL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# Adds every immediate subfolder of DIR that has a CMakeLists.txt, in name order.
+function(orvixel_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Common Qt headers, precompiled once per target.
+function(orvixel_precompile target)
+  target_precompile_headers(${target} PRIVATE <QtCore/QObject> <QtCore/QString> <QtCore/QVariant>
+                            <QtCore/QList> <QtCore/QHash> <QtCore/QJsonObject>
+                            <QtCore/QJsonDocument> <QtCore/QDateTime> <functional> <memory>
+                            <optional> <vector>)
+endfunction()
+
+# orvixel_library(NAME SOURCES... [LIBS ...])
+#   A static library; its folder is its public include root, and the repository root is on the
+#   include path, so headers are included as "platform/log/Log.h" or "Orvixel/app/Prefs.h".
+function(orvixel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_compile_options(${name} PRIVATE ${ORVIXEL_WARNINGS})
+  target_link_libraries(${name} PUBLIC Qt6::Core ${ARG_LIBS})
+  orvixel_precompile(${name})
+endfunction()
+
+# orvixel_test(NAME SOURCES... [LIBS ...] [X11])
+#   A GoogleTest program registered with ctest case by case. Tests without X11 run on Qt's
+#   offscreen platform; X11 tests run on the test desktop's display, one at a time.
+function(orvixel_test name)
+  cmake_parse_arguments(ARG "X11" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${ORVIXEL_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} orvixel_test_support GTest::gtest GTest::gmock)
+  orvixel_precompile(${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  if(ARG_X11)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
+      PROPERTIES LABELS x11 RESOURCE_LOCK display TIMEOUT ${ARG_TIMEOUT}
+                 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
+      PROPERTIES LABELS unit TIMEOUT ${ARG_TIMEOUT}
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()
