@@ -60,3 +60,38 @@ function(orvixel_test name)
                  ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()
+
+# orvixel_split_sources(DIR CORE_NAMES OUT_CORE OUT_REST)
+#   Splits DIR's .cpp/.h files into those whose base name is in CORE_NAMES and the rest, so one
+#   subsystem folder can hold a small library that others link and the subsystem's own library.
+function(orvixel_split_sources dir core_names out_core out_rest)
+  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  set(core "")
+  set(rest "")
+  foreach(f IN LISTS all)
+    get_filename_component(base ${f} NAME_WE)
+    if(base IN_LIST core_names)
+      list(APPEND core ${f})
+    else()
+      list(APPEND rest ${f})
+    endif()
+  endforeach()
+  set(${out_core} ${core} PARENT_SCOPE)
+  set(${out_rest} ${rest} PARENT_SCOPE)
+endfunction()
+
+# Links the targets that exist once every folder has been read; lets a library name a sibling
+# that another folder defines, or that is still being written.
+function(orvixel_link_if_present target)
+  string(JOIN " " deps ${ARGN})
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _orvixel_link_present ${target} ${deps})")
+endfunction()
+
+function(_orvixel_link_present target)
+  foreach(dep IN LISTS ARGN)
+    if(TARGET ${dep})
+      target_link_libraries(${target} PUBLIC ${dep})
+    endif()
+  endforeach()
+endfunction()
