@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/defaults/MemoryDefaults.h"
+
+#include <QFileSystemWatcher>
+#include <QString>
+
+namespace orvixel {
+
+// The user's own values kept as one JSON object in a file (by default
+// `$XDG_CONFIG_HOME/Orvixel/defaults.json`), over a registration domain kept in memory.
+//
+// Types survive the round trip: JSON true/false are bools, numbers written without a fraction or
+// exponent are integers (qint64) and numbers with one are doubles (a whole double is written as
+// "2.0"), strings are strings, arrays whose elements are all strings are string lists, other
+// arrays are lists, objects are maps, and byte arrays are the one-key object {"$bytes": base64}.
+// Other variant types are stored as their string form.
+//
+// Every set and remove rewrites the file atomically (a temporary file renamed over it), so a crash
+// never leaves a partial file. When the file changes on disk (another process, an atomic replace by
+// an editor) it is read again and every key whose effective value changed is notified. A file that
+// cannot be parsed is renamed aside ("defaults.json.corrupt-<time>") with a log line, and the store
+// starts empty rather than overwriting it. Reads are safe from any thread; writes and signals
+// belong to the thread that owns the store.
+class JsonFileDefaults : public MemoryDefaults {
+  Q_OBJECT
+
+ public:
+  explicit JsonFileDefaults(const QString& path = defaultPath(), QObject* parent = nullptr);
+  ~JsonFileDefaults() override;
+
+  static QString defaultPath();
+  const QString& path() const { return path_; }
+
+  // Reads the file again now (the watcher does this by itself).
+  void reload();
+
+  // The JSON form of one value and back, as described above.
+  static QJsonValue encode(const QVariant& value);
+  static QVariant decode(const QJsonValue& value);
+
+ protected:
+  void userValuesChanged() override;
+
+ private:
+  void watch();
+  void write();
+  QVariantMap readFile(bool* ok);
+
+  QString path_;
+  QByteArray lastWritten_;
+  QFileSystemWatcher watcher_;
+};
+
+}  // namespace orvixel

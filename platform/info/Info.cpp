@@ -1,0 +1,1 @@
+#include "platform/info/Info.h"

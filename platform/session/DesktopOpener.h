@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace orvixel {
+
+// Opens web pages, files and folders with the user's preferred programs, through the desktop
+// (xdg-open / the portal). Tests install an opener to see what would be opened instead.
+class DesktopOpener {
+ public:
+  using Opener = std::function<bool(const QUrl& url)>;
+
+  // Opens `url` (a web address or a file: URL); false when the desktop could not open it.
+  static bool openUrl(const QUrl& url);
+  static bool openFile(const QString& path) { return openUrl(QUrl::fromLocalFile(path)); }
+
+  // Replaces the desktop while installed; an empty opener restores it. Returns the previous one.
+  static Opener setOpener(Opener opener);
+};
+
+// Installs a recording opener for its lifetime (tests).
+class ScopedDesktopOpener {
+ public:
+  explicit ScopedDesktopOpener(bool answer = true);
+  ~ScopedDesktopOpener();
+  const QList<QUrl>& opened() const { return opened_; }
+
+ private:
+  QList<QUrl> opened_;
+  DesktopOpener::Opener previous_;
+};
+
+}  // namespace orvixel
