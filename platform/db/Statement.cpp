@@ -1,0 +1,217 @@
+#include "platform/db/Statement.h"
+
+#include "platform/db/StatementPrepared.h"
+
+#include <sqlite3.h>
+
+namespace orvixel::db {
+
+namespace {
+constexpr auto kStoredDateFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+constexpr auto kStoredDateFormatNoMs = "yyyy-MM-dd HH:mm:ss";
+
+const char* typeName(int type) {
+  switch (type) {
+    case SQLITE_INTEGER:
+      return "integer";
+    case SQLITE_FLOAT:
+      return "real";
+    case SQLITE_TEXT:
+      return "text";
+    case SQLITE_BLOB:
+      return "blob";
+    default:
+      return "NULL";
+  }
+}
+}  // namespace
+
+QString storedDateText(const QDateTime& date) {
+  return date.toUTC().toString(QString::fromLatin1(kStoredDateFormat));
+}
+
+std::optional<QDateTime> parseStoredDate(const QString& text) {
+  for (const char* format : {kStoredDateFormat, kStoredDateFormatNoMs}) {
+    QDateTime date = QDateTime::fromString(text, QString::fromLatin1(format));
+    if (date.isValid()) {
+      date.setTimeSpec(Qt::UTC);
+      return date;
+    }
+  }
+  return std::nullopt;
+}
+
+Statement::Prepared::~Prepared() {
+  sqlite3_finalize(stmt);
+}
+
+int Statement::Prepared::columnIndex(std::string_view name) {
+  if (!columnsIndexed) {
+    const int count = sqlite3_column_count(stmt);
+    for (int i = 0; i < count; ++i) {
+      const char* columnName = sqlite3_column_name(stmt, i);
+      if (columnName) columns.emplace(columnName, i);
+    }
+    columnsIndexed = true;
+  }
+  auto it = columns.find(std::string(name));
+  return it == columns.end() ? -1 : it->second;
+}
+
+Statement::Statement(std::unique_ptr<Prepared> prepared, void* owner, Release release)
+    : prepared_(std::move(prepared)), owner_(owner), release_(release) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : prepared_(std::move(other.prepared_)), owner_(other.owner_), release_(other.release_) {}
+
+Statement::~Statement() {
+  if (!prepared_) return;
+  sqlite3_reset(prepared_->stmt);
+  sqlite3_clear_bindings(prepared_->stmt);
+  if (release_) release_(owner_, std::move(prepared_));
+}
+
+void Statement::fail(const QString& what) const {
+  throw DatabaseError(what + QStringLiteral(" (in: %1)").arg(QString::fromStdString(sql())));
+}
+
+void Statement::check(int rc) const {
+  if (rc == SQLITE_OK) return;
+  sqlite3* db = sqlite3_db_handle(prepared_->stmt);
+  throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+}
+
+Statement& Statement::bind(int index, std::nullptr_t) {
+  check(sqlite3_bind_null(prepared_->stmt, index));
+  return *this;
+}
+
+Statement& Statement::bind(int index, qint64 value) {
+  check(sqlite3_bind_int64(prepared_->stmt, index, value));
+  return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+  check(sqlite3_bind_double(prepared_->stmt, index, value));
+  return *this;
+}
+
+Statement& Statement::bind(int index, const QString& value) {
+  const QByteArray utf8 = value.toUtf8();
+  check(sqlite3_bind_text(prepared_->stmt, index, utf8.constData(), int(utf8.size()),
+                          SQLITE_TRANSIENT));
+  return *this;
+}
+
+Statement& Statement::bind(int index, const char* utf8) {
+  check(sqlite3_bind_text(prepared_->stmt, index, utf8, -1, SQLITE_TRANSIENT));
+  return *this;
+}
+
+Statement& Statement::bind(int index, const QByteArray& blob) {
+  check(sqlite3_bind_blob(prepared_->stmt, index, blob.constData(), int(blob.size()),
+                          SQLITE_TRANSIENT));
+  return *this;
+}
+
+Statement& Statement::bind(int index, const QDateTime& date) {
+  if (!date.isValid()) fail(QStringLiteral("invalid date bound to argument %1").arg(index));
+  return bind(index, storedDateText(date));
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(prepared_->stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3* db = sqlite3_db_handle(prepared_->stmt);
+  const int code = sqlite3_extended_errcode(db);
+  const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+  sqlite3_reset(prepared_->stmt);
+  throw DatabaseError(message, code);
+}
+
+void Statement::run() {
+  while (step()) {
+  }
+}
+
+int Statement::column(std::string_view name) const {
+  const int index = prepared_->columnIndex(name);
+  if (index < 0) fail(QStringLiteral("no column named %1").arg(QLatin1String(name)));
+  return index;
+}
+
+int Statement::checkedType(int column, int type, std::string_view name) const {
+  const int stored = sqlite3_column_type(prepared_->stmt, column);
+  if (stored != type) {
+    fail(QStringLiteral("column %1 holds %2, expected %3")
+             .arg(QLatin1String(name), QLatin1String(typeName(stored)),
+                  QLatin1String(typeName(type))));
+  }
+  return column;
+}
+
+bool Statement::hasColumn(std::string_view name) const {
+  return prepared_->columnIndex(name) >= 0;
+}
+
+bool Statement::isNull(std::string_view name) const {
+  return sqlite3_column_type(prepared_->stmt, column(name)) == SQLITE_NULL;
+}
+
+qint64 Statement::integer(std::string_view name) const {
+  return sqlite3_column_int64(prepared_->stmt, checkedType(column(name), SQLITE_INTEGER, name));
+}
+
+std::optional<qint64> Statement::optionalInteger(std::string_view name) const {
+  if (isNull(name)) return std::nullopt;
+  return integer(name);
+}
+
+double Statement::real(std::string_view name) const {
+  const int index = column(name);
+  if (sqlite3_column_type(prepared_->stmt, index) == SQLITE_INTEGER)
+    return double(sqlite3_column_int64(prepared_->stmt, index));
+  return sqlite3_column_double(prepared_->stmt, checkedType(index, SQLITE_FLOAT, name));
+}
+
+QString Statement::text(std::string_view name) const {
+  const int index = checkedType(column(name), SQLITE_TEXT, name);
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(prepared_->stmt, index));
+  return QString::fromUtf8(data, sqlite3_column_bytes(prepared_->stmt, index));
+}
+
+std::optional<QString> Statement::optionalText(std::string_view name) const {
+  if (isNull(name)) return std::nullopt;
+  return text(name);
+}
+
+QByteArray Statement::blob(std::string_view name) const {
+  const int index = checkedType(column(name), SQLITE_BLOB, name);
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(prepared_->stmt, index));
+  return QByteArray(data, sqlite3_column_bytes(prepared_->stmt, index));
+}
+
+QDateTime Statement::date(std::string_view name) const {
+  const QString stored = text(name);
+  auto date = parseStoredDate(stored);
+  if (!date)
+    fail(QStringLiteral("column %1 holds \"%2\", not a date").arg(QLatin1String(name), stored));
+  return *date;
+}
+
+std::optional<QDateTime> Statement::optionalDate(std::string_view name) const {
+  if (isNull(name)) return std::nullopt;
+  return date(name);
+}
+
+std::string Statement::sql() const {
+  const char* text = sqlite3_sql(prepared_->stmt);
+  return text ? text : "";
+}
+
+sqlite3_stmt* Statement::handle() const {
+  return prepared_->stmt;
+}
+
+}  // namespace orvixel::db
