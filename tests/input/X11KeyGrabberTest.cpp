@@ -1,0 +1,93 @@
+#include "platform/input/X11KeyGrabber.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <gtest/gtest.h>
+
+namespace orvixel {
+namespace {
+
+const KeyCombination kAltShift4(Qt::Key_4, Qt::AltModifier | Qt::ShiftModifier);
+
+void xdotool(const QStringList& args) {
+  ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
+}
+
+// Waits until the spy saw `count` emissions, then a little longer to catch extra ones.
+int settle(QSignalSpy& spy, int count) {
+  QTest::qWaitFor([&] { return spy.count() >= count; }, 3000);
+  QTest::qWait(300);
+  return spy.count();
+}
+
+class X11KeyGrabberTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!grabber.isAvailable()) GTEST_SKIP() << "needs an X display";
+  }
+  X11KeyGrabber grabber;
+};
+
+TEST_F(X11KeyGrabberTest, OnePressIsOneReleaseWithLocksAndWhenHeld) {
+  ASSERT_EQ(grabber.grab(kAltShift4), KeyGrabber::Result::Grabbed);
+  QSignalSpy spy(&grabber, &KeyGrabber::released);
+
+  xdotool({"key", "alt+shift+4"});
+  EXPECT_EQ(settle(spy, 1), 1);
+  EXPECT_EQ(spy.at(0).at(0).value<KeyCombination>(), kAltShift4);
+
+  xdotool({"key", "Num_Lock"});
+  xdotool({"key", "alt+shift+4"});
+  xdotool({"key", "Num_Lock"});
+  EXPECT_EQ(settle(spy, 2), 2);
+
+  xdotool({"key", "Caps_Lock"});
+  xdotool({"key", "alt+shift+4"});
+  xdotool({"key", "Caps_Lock"});
+  EXPECT_EQ(settle(spy, 3), 3);
+
+  xdotool({"keydown", "alt+shift+4", "sleep", "1.5", "keyup", "4", "keyup", "alt+shift"});
+  EXPECT_EQ(settle(spy, 4), 4);
+
+  // Other combinations on the same key do not fire.
+  xdotool({"key", "alt+4"});
+  EXPECT_EQ(settle(spy, 5), 4);
+
+  grabber.ungrab(kAltShift4);
+  xdotool({"key", "alt+shift+4"});
+  EXPECT_EQ(settle(spy, 5), 4);
+}
+
+TEST_F(X11KeyGrabberTest, CombinationOwnedByAnotherClientIsTaken) {
+  // A second connection is another client of the server.
+  xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(other));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 'p');
+  ASSERT_TRUE(codes);
+  const uint16_t mods = XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT;
+  xcb_generic_error_t* error =
+      xcb_request_check(other, xcb_grab_key_checked(other, 1, root, mods, codes[0],
+                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+  ASSERT_EQ(error, nullptr);
+
+  const KeyCombination taken(Qt::Key_P, Qt::AltModifier | Qt::ShiftModifier);
+  EXPECT_EQ(grabber.grab(taken), KeyGrabber::Result::Taken);
+
+  xcb_ungrab_key(other, codes[0], root, mods);
+  xcb_flush(other);
+  free(codes);
+  xcb_key_symbols_free(symbols);
+  xcb_disconnect(other);
+  EXPECT_EQ(grabber.grab(taken), KeyGrabber::Result::Grabbed);
+  grabber.ungrab(taken);
+}
+
+}  // namespace
+}  // namespace orvixel
