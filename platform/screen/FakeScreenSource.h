@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/screen/ScreenSource.h"
+
+#include <QColor>
+
+#include <functional>
+#include <mutex>
+
+namespace orvixel {
+
+// The test double of the screen layer: content and pixels set by the test, calls counted.
+class FakeScreenSource : public ScreenSource {
+  Q_OBJECT
+
+ public:
+  struct DisplayGrab {
+    uint32_t display = 0;
+    QRect region;
+    bool withCursor = false;
+    QList<uint32_t> leftOut;
+  };
+
+  using ScreenSource::ScreenSource;
+
+  bool available() const override;
+  ShareableContent content() override;
+  QImage grabDisplay(const DisplayInfo& display, const QRect& region, bool withCursor,
+                     const QList<uint32_t>& leftOut) override;
+  QImage grabDisplayIncluding(const DisplayInfo& display, const QList<uint32_t>& windows) override;
+  WindowGrab grabWindow(uint32_t id) override;
+
+  void setAvailable(bool on);
+  void setContent(const ShareableContent& content);
+  // The next content() calls throw ScreenError while set.
+  void setContentFails(bool fails);
+  // Display grabs throw ScreenError while set.
+  void setGrabFails(bool fails);
+  // Fill colours of display grabs and of snapshot grabs (grabDisplayIncluding).
+  void setGrabColor(QColor color);
+  void setIncludingColor(QColor color);
+  void setWindowImage(uint32_t id, const QImage& image);
+
+  int contentCalls() const;
+  QList<DisplayGrab> displayGrabs() const;
+  QList<QList<uint32_t>> includingGrabs() const;
+
+  void emitScreensChanged() { emit screensChanged(); }
+  void emitActiveWindowChanged() { emit activeWindowChanged(); }
+  void emitCurrentDesktopChanged() { emit currentDesktopChanged(); }
+
+ private:
+  mutable std::mutex mutex_;
+  bool available_ = true;
+  bool contentFails_ = false;
+  bool grabFails_ = false;
+  ShareableContent content_;
+  QColor grabColor_ = Qt::white;
+  QColor includingColor_ = QColor(40, 90, 160);
+  QHash<uint32_t, QImage> windowImages_;
+  int contentCalls_ = 0;
+  QList<DisplayGrab> displayGrabs_;
+  QList<QList<uint32_t>> includingGrabs_;
+};
+
+}  // namespace orvixel

@@ -1,0 +1,237 @@
+#include "platform/screen/XcbScreenSource.h"
+
+#include "platform/screen/XcbProperty.h"
+#include "platform/screen/XcbScreenSourceImpl.h"
+
+#include <xcb/composite.h>
+#include <xcb/randr.h>
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+
+namespace orvixel {
+
+using namespace xcb;
+
+struct XcbScreenSource::Impl {
+  std::unique_ptr<Connection> x;
+  QSocketNotifier* notifier = nullptr;
+  bool screensPending = false;
+  std::mutex scaleMutex;
+  QHash<QString, double> scales;  // device pixel ratio by output name
+};
+
+namespace {
+
+ScreenError gone() {
+  return ScreenError(ScreenError::Kind::WindowGone, QStringLiteral("The window is gone."));
+}
+
+std::vector<xcb_window_t> toVector(const QList<uint32_t>& ids) {
+  return std::vector<xcb_window_t>(ids.begin(), ids.end());
+}
+
+QSet<xcb_window_t> valuesOf(const QHash<xcb_window_t, xcb_window_t>& map) {
+  QSet<xcb_window_t> out;
+  for (auto v : map) out.insert(v);
+  return out;
+}
+
+// Client-side decorations put their shadow inside the window and say how wide it is; the
+// window alone is what lies inside those margins.
+std::optional<QRect> contentWithoutShadow(const Connection& x, xcb_window_t client,
+                                          xcb_window_t frame, int border) {
+  const PropertyShape shape{XCB_ATOM_CARDINAL, 4, 4};
+  auto extents = items32(reply(x.c, xcb_get_property_reply,
+                               requestProperty(x.c, client, x.atoms.gtkFrameExtents, shape))
+                             .get(),
+                         shape);
+  if (!extents) return std::nullopt;
+  auto geo = reply(x.c, xcb_get_geometry_reply, xcb_get_geometry(x.c, client));
+  auto at = reply(x.c, xcb_translate_coordinates_reply,
+                  xcb_translate_coordinates(x.c, client, frame, 0, 0));
+  if (!geo || !at) return std::nullopt;
+  const auto& e = *extents;  // left, right, top, bottom
+  if (e[0] + e[1] >= geo->width || e[2] + e[3] >= geo->height) return std::nullopt;
+  return QRect(at->dst_x + border + int(e[0]), at->dst_y + border + int(e[2]),
+               geo->width - int(e[0] + e[1]), geo->height - int(e[2] + e[3]));
+}
+
+}  // namespace
+
+XcbScreenSource::XcbScreenSource(const char* display, QObject* parent)
+    : ScreenSource(parent), d(std::make_unique<Impl>()) {
+  d->x = xcb::connect(display);
+  if (!d->x->open()) return;
+  d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->x->c), QSocketNotifier::Read, this);
+  connect(d->notifier, &QSocketNotifier::activated, this, &XcbScreenSource::drainEvents);
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(app, &QGuiApplication::screenAdded, this, &XcbScreenSource::updateScales);
+    connect(app, &QGuiApplication::screenRemoved, this, &XcbScreenSource::updateScales);
+  }
+  updateScales();
+}
+
+XcbScreenSource::~XcbScreenSource() = default;
+
+bool XcbScreenSource::available() const {
+  // An X server reached through a Wayland compositor shows no other program's pixels.
+  return d->x->open() && d->x->screen && qEnvironmentVariable("XDG_SESSION_TYPE") != "wayland";
+}
+
+bool XcbScreenSource::usesSharedMemory() const {
+  return d->x->shm;
+}
+
+void XcbScreenSource::updateScales() {
+  QHash<QString, double> scales;
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    for (QScreen* s : QGuiApplication::screens()) scales.insert(s->name(), s->devicePixelRatio());
+  std::lock_guard lock(d->scaleMutex);
+  d->scales = std::move(scales);
+}
+
+void XcbScreenSource::drainEvents() {
+  const auto& x = *d->x;
+  while (xcb_generic_event_t* raw = xcb_poll_for_event(x.c)) {
+    Reply<xcb_generic_event_t> event(raw);
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY) {
+      const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(raw);
+      if (e->window != x.root) continue;
+      if (e->atom == x.atoms.activeWindow) emit activeWindowChanged();
+      if (e->atom == x.atoms.currentDesktop) emit currentDesktopChanged();
+      if (e->atom == x.atoms.rootPixmap || e->atom == x.atoms.esetrootPixmap)
+        emit backgroundChanged();
+    } else if (type == XCB_CONFIGURE_NOTIFY ||
+               (x.randr && (type == x.randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                            type == x.randrFirstEvent + XCB_RANDR_NOTIFY))) {
+      // One change arrives as a burst of notifications; they make one signal.
+      if (d->screensPending) continue;
+      d->screensPending = true;
+      QTimer::singleShot(0, this, [this] {
+        d->screensPending = false;
+        updateScales();
+        emit screensChanged();
+      });
+    }
+  }
+}
+
+ShareableContent XcbScreenSource::content() {
+  const auto& x = *d->x;
+  if (!available())
+    throw ScreenError(ScreenError::Kind::Unavailable,
+                      QStringLiteral("No X11 display to read the screen from."));
+  ShareableContent content;
+  content.displays = readDisplays(x);
+  {
+    std::lock_guard lock(d->scaleMutex);
+    for (auto& display : content.displays) display.scale = d->scales.value(display.name, 1.0);
+  }
+  content.windows = readWindows(x, readTopLevels(x));
+  if (auto background = readBackground(x))
+    content.windows.push_back(
+        {x.root, x.root, x.rootRect(), windowlayer::kDesktopBackground, 0, 1.0});
+  for (const auto& w : content.windows)
+    if (w.pid > 0 && !content.applications.contains(w.pid)) content.applications.push_back(w.pid);
+  QMetaObject::invokeMethod(
+      this, [this] { drainEvents(); }, Qt::QueuedConnection);
+  if (xcb_connection_has_error(x.c))
+    throw ScreenError(ScreenError::Kind::Failed, QStringLiteral("The X11 connection was lost."));
+  return content;
+}
+
+QImage XcbScreenSource::grabDisplay(const DisplayInfo& display, const QRect& region,
+                                    bool withCursor, const QList<uint32_t>& leftOut) {
+  const auto& x = *d->x;
+  if (!available())
+    throw ScreenError(ScreenError::Kind::Unavailable,
+                      QStringLiteral("No X11 display to read the screen from."));
+  const QRect target = region.translated(display.frame.topLeft());
+  const QRect visible = target & display.frame & x.rootRect();
+  QImage image;
+  if (visible == target) {
+    image = grabRoot(x, target);
+  } else {
+    image = QImage(region.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    if (!visible.isEmpty()) {
+      QPainter p(&image);
+      p.drawImage(visible.topLeft() - target.topLeft(), grabRoot(x, visible));
+    }
+  }
+  if (!leftOut.isEmpty()) {
+    const auto skip = valuesOf(topLevelsOf(x, toVector(leftOut)));
+    const auto tops = readTopLevels(x);
+    QRegion covered;
+    for (const auto& t : tops)
+      if (t.viewable && skip.contains(t.id)) covered += t.rect & target;
+    compose(
+        x, image, target, covered, tops, [&](const TopLevel& t) { return !skip.contains(t.id); },
+        true);
+  }
+  if (withCursor) drawCursor(x, image, target);
+  return image;
+}
+
+QImage XcbScreenSource::grabDisplayIncluding(const DisplayInfo& display,
+                                             const QList<uint32_t>& windows) {
+  const auto& x = *d->x;
+  if (!available())
+    throw ScreenError(ScreenError::Kind::Unavailable,
+                      QStringLiteral("No X11 display to read the screen from."));
+  QImage image(display.frame.size(), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QList<uint32_t> others = windows;
+  const bool background = others.removeAll(x.root) > 0;
+  const auto include = valuesOf(topLevelsOf(x, toVector(others)));
+  compose(
+      x, image, display.frame, QRegion(display.frame), readTopLevels(x),
+      [&](const TopLevel& t) { return include.contains(t.id); }, background);
+  return image;
+}
+
+WindowGrab XcbScreenSource::grabWindow(uint32_t id) {
+  const auto& x = *d->x;
+  if (!available())
+    throw ScreenError(ScreenError::Kind::Unavailable,
+                      QStringLiteral("No X11 display to read the screen from."));
+  const auto frames = topLevelsOf(x, {id});
+  if (!frames.contains(id) || id == x.root) throw gone();
+  const xcb_window_t frame = frames.value(id);
+  auto attr = reply(x.c, xcb_get_window_attributes_reply, xcb_get_window_attributes(x.c, frame));
+  auto geo = reply(x.c, xcb_get_geometry_reply, xcb_get_geometry(x.c, frame));
+  if (!attr || !geo || attr->map_state != XCB_MAP_STATE_VIEWABLE) throw gone();
+  const int border = geo->border_width;
+  const QRect inner(border, border, geo->width, geo->height);  // in the window's pixmap
+  const QPoint origin(geo->x, geo->y);
+  QImage image;
+  if (x.composite) {
+    const xcb_pixmap_t pixmap = xcb_generate_id(x.c);
+    if (accepted(x.c, xcb_composite_name_window_pixmap_checked(x.c, frame, pixmap))) {
+      image = getImage(x, pixmap, inner, geo->depth);
+      xcb_free_pixmap(x.c, pixmap);
+      xcb_flush(x.c);
+    }
+  }
+  if (image.isNull()) {
+    // Without off-screen pixels the window can only be cut from the screen as it is shown.
+    const QRect onScreen = inner.translated(origin) & x.rootRect();
+    if (onScreen.isEmpty()) throw gone();
+    image = grabRoot(x, onScreen).copy();
+    return {image, onScreen};
+  }
+  QRect shown = inner;
+  if (auto content = contentWithoutShadow(x, id, frame, border)) {
+    const QRect cut = *content & inner;
+    image = image.copy(cut.translated(-inner.topLeft()));
+    shown = cut;
+  }
+  return {image, shown.translated(origin)};
+}
+
+}  // namespace orvixel

@@ -1,0 +1,94 @@
+#pragma once
+
+// Internals shared by the X11 screen layer's sources; not for use outside platform/screen.
+
+#include "platform/screen/ScreenContent.h"
+#include "platform/screen/XcbReply.h"
+#include "platform/screen/XcbShmPool.h"
+
+#include <QHash>
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+#include <QSet>
+
+#include <xcb/xcb.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace orvixel::xcb {
+
+struct Atoms {
+  xcb_atom_t clientList, wmPid, wmWindowType, typeDesktop, typeDock, wmState, stateAbove,
+      stateBelow, stateHidden, opacity, icccmState, rootPixmap, esetrootPixmap, activeWindow,
+      currentDesktop, gtkFrameExtents;
+};
+
+// One child of the root window, as the server stacks them (bottom first).
+struct TopLevel {
+  xcb_window_t id = 0;
+  QRect rect;  // outer rectangle, border included, root coordinates
+  uint16_t border = 0;
+  uint8_t depth = 0;
+  bool viewable = false;
+  bool overrideRedirect = false;
+  bool inputOutput = false;
+};
+
+struct Background {
+  xcb_pixmap_t pixmap = 0;
+  QRect rect;
+};
+
+struct Connection {
+  std::shared_ptr<xcb_connection_t> hold;
+  xcb_connection_t* c = nullptr;
+  xcb_screen_t* screen = nullptr;
+  xcb_window_t root = 0;
+  Atoms atoms{};
+  bool shm = false;
+  bool composite = false;
+  bool xfixes = false;
+  bool randr = false;  // 1.5 or later: monitors
+  uint8_t randrFirstEvent = 0;
+  std::shared_ptr<ShmPool> pool;
+
+  QRect rootRect() const {
+    return screen ? QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels) : QRect();
+  }
+  bool open() const { return c && !xcb_connection_has_error(c); }
+};
+
+// Opens the connection, interns the atoms and sets up the extensions.
+std::unique_ptr<Connection> connect(const char* display);
+
+std::vector<TopLevel> readTopLevels(const Connection& x);
+// For each window in `windows`, the root child that holds it (absent when it is gone).
+QHash<xcb_window_t, xcb_window_t> topLevelsOf(const Connection& x,
+                                              const std::vector<xcb_window_t>& windows);
+std::optional<Background> readBackground(const Connection& x);
+QList<DisplayInfo> readDisplays(const Connection& x);
+QList<WindowEntry> readWindows(const Connection& x, const std::vector<TopLevel>& tops);
+
+// Pixels of `rect` of a drawable (a window pixmap, the root, a background pixmap) in 32-bit
+// pixels, without copying them; empty when the drawable is gone or the rectangle is outside it.
+QImage getImage(const Connection& x, xcb_drawable_t drawable, const QRect& rect, uint8_t depth);
+// Root pixels by shared memory, else GetImage. Throws ScreenError.
+QImage grabRoot(const Connection& x, const QRect& rect);
+
+// Paints `covered` (root coordinates) of `image`, which shows `target`, afresh: the background
+// picture when `withBackground` (black otherwise), then every viewable top-level for which `use`
+// is true, bottom to top, from its off-screen pixels. Returns false when some window's pixels
+// could not be read; that part keeps what it showed.
+bool compose(const Connection& x, QImage& image, const QRect& target, const QRegion& covered,
+             const std::vector<TopLevel>& tops, const std::function<bool(const TopLevel&)>& use,
+             bool withBackground);
+void drawCursor(const Connection& x, QImage& image, const QRect& target);
+
+}  // namespace orvixel::xcb

@@ -1,0 +1,161 @@
+#include "platform/screen/XcbProperty.h"
+#include "platform/screen/XcbScreenSource.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace orvixel {
+namespace {
+
+void settle() {
+  for (int i = 0; i < 15; ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(15);
+  }
+}
+
+// A borderless window filled with one colour, shown where it is asked to be.
+std::unique_ptr<QWidget> showSolid(QColor color, QRect geometry, Qt::WindowFlags extra = {}) {
+  auto w = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | extra);
+  QPalette palette;
+  palette.setColor(QPalette::Window, color);
+  w->setPalette(palette);
+  w->setAutoFillBackground(true);
+  w->setGeometry(geometry);
+  w->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  settle();
+  return w;
+}
+
+QRect onScreen(const QWidget& w) {
+  return QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
+}
+
+QRgb rgbAt(const QImage& image, QPoint p) {
+  return image.pixel(p) & 0xffffff;
+}
+
+class XcbScreenSourceTest : public testing::Test {
+ protected:
+  XcbScreenSource source;
+  DisplayInfo display() {
+    auto c = source.content();
+    EXPECT_FALSE(c.displays.isEmpty());
+    return c.displays.value(0);
+  }
+};
+
+TEST_F(XcbScreenSourceTest, DisplayGrabShowsExactPixelsAtFullSize) {
+  ASSERT_TRUE(source.available());
+  auto w = showSolid(QColor(200, 40, 30), QRect(120, 110, 240, 160));
+  const DisplayInfo d = display();
+  const QRect r = onScreen(*w).translated(-d.frame.topLeft());
+
+  const QImage whole = source.grabDisplay(d, QRect(QPoint(0, 0), d.frame.size()), false, {});
+  EXPECT_EQ(whole.size(), d.frame.size());
+  const QImage part = source.grabDisplay(d, r.adjusted(-10, -10, 10, 10), false, {});
+  EXPECT_EQ(part.size(), r.size() + QSize(20, 20));
+  for (QPoint p : {QPoint(10, 10), QPoint(r.width() + 9, r.height() + 9), QPoint(130, 90)})
+    EXPECT_EQ(rgbAt(part, p), qRgb(200, 40, 30) & 0xffffff) << p.x() << "," << p.y();
+  EXPECT_EQ(rgbAt(whole, r.center()), qRgb(200, 40, 30) & 0xffffff);
+}
+
+TEST_F(XcbScreenSourceTest, RegionBeyondTheDisplayIsBlackAndExactSize) {
+  const DisplayInfo d = display();
+  const QRect region(d.frame.width() - 50, 10, 100, 40);
+  const QImage image = source.grabDisplay(d, region, false, {});
+  ASSERT_EQ(image.size(), QSize(100, 40));
+  EXPECT_EQ(rgbAt(image, QPoint(80, 20)), 0u);
+}
+
+TEST_F(XcbScreenSourceTest, LeftOutWindowShowsWhatLiesBeneath) {
+  auto below = showSolid(QColor(20, 160, 40), QRect(200, 200, 300, 300));
+  auto above = showSolid(QColor(30, 30, 220), QRect(260, 260, 120, 120),
+                         Qt::WindowStaysOnTopHint | Qt::Tool);
+  const DisplayInfo d = display();
+  const QPoint probe = onScreen(*above).center() - d.frame.topLeft();
+  const QRect region(probe - QPoint(100, 100), QSize(200, 200));
+
+  const QImage with = source.grabDisplay(d, region, false, {});
+  EXPECT_EQ(rgbAt(with, QPoint(100, 100)), qRgb(30, 30, 220) & 0xffffff);
+  const QImage without = source.grabDisplay(d, region, false, {uint32_t(above->winId())});
+  EXPECT_EQ(rgbAt(without, QPoint(100, 100)), qRgb(20, 160, 40) & 0xffffff);
+  EXPECT_EQ(without.size(), region.size());
+}
+
+TEST_F(XcbScreenSourceTest, ContentListsOurWindowsWithOwnerAndLayer) {
+  auto normal = showSolid(QColor(90, 90, 90), QRect(50, 50, 200, 120));
+  auto raised =
+      showSolid(QColor(10, 10, 10), QRect(80, 80, 100, 60), Qt::WindowStaysOnTopHint | Qt::Tool);
+  const auto c = source.content();
+  const auto* n = c.window(uint32_t(normal->winId()));
+  const auto* r = c.window(uint32_t(raised->winId()));
+  ASSERT_TRUE(n && r);
+  EXPECT_EQ(n->pid, getpid());
+  EXPECT_EQ(n->layer, windowlayer::kNormal);
+  EXPECT_EQ(r->layer, windowlayer::kAbove);
+  EXPECT_TRUE(c.applications.contains(getpid()));
+  EXPECT_LT(c.windows.indexOf(*r), c.windows.indexOf(*n));  // front to back
+}
+
+TEST_F(XcbScreenSourceTest, WindowGrabIsTheWindowAloneAndGoneWhenClosed) {
+  auto target = showSolid(QColor(240, 200, 20), QRect(300, 300, 220, 140));
+  auto cover = showSolid(QColor(0, 0, 0), QRect(320, 320, 60, 60), Qt::WindowStaysOnTopHint);
+  const uint32_t id = uint32_t(target->winId());
+  const WindowGrab grab = source.grabWindow(id);
+  EXPECT_EQ(grab.image.size(), QSize(220, 140));
+  EXPECT_EQ(grab.frame.size(), QSize(220, 140));
+  EXPECT_EQ(rgbAt(grab.image, QPoint(40, 40)), qRgb(240, 200, 20) & 0xffffff);  // under `cover`
+
+  target.reset();
+  settle();
+  EXPECT_FALSE(source.content().window(id));
+  try {
+    source.grabWindow(id);
+    FAIL() << "a closed window was grabbed";
+  } catch (const ScreenError& e) {
+    EXPECT_EQ(e.kind(), ScreenError::Kind::WindowGone);
+  }
+}
+
+TEST_F(XcbScreenSourceTest, RootBackgroundIsListedAndGrabbedOnItsOwn) {
+  // Another client sets a background picture the way desktop programs do.
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, screen->width_in_pixels,
+                    screen->height_in_pixels);
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  const uint32_t colour = 0x00336699;
+  xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &colour);
+  const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+  xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+  const xcb_atom_t atom = xcb::internAtom(c, "_XROOTPMAP_ID");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom, XCB_ATOM_PIXMAP, 32, 1,
+                      &pixmap);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+  auto front = showSolid(QColor(255, 255, 255), QRect(0, 0, 300, 300));
+  const auto content = source.content();
+  ASSERT_FALSE(content.windows.isEmpty());
+  EXPECT_EQ(content.windows.last().layer, windowlayer::kDesktopBackground);
+  const QImage image =
+      source.grabDisplayIncluding(content.displays[0], {content.windows.last().id});
+  EXPECT_EQ(image.size(), content.displays[0].frame.size());
+  EXPECT_EQ(rgbAt(image, QPoint(10, 10)), 0x336699u);  // the window in front is not drawn
+
+  xcb_delete_property(c, screen->root, atom);
+  xcb_free_pixmap(c, pixmap);
+  xcb_disconnect(c);
+}
+
+}  // namespace
+}  // namespace orvixel
