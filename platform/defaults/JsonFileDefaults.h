@@ -4,6 +4,7 @@
 
 #include <QFileSystemWatcher>
 #include <QString>
+#include <QTimer>
 
 namespace orvixel {
 
@@ -35,21 +36,27 @@ class JsonFileDefaults : public MemoryDefaults {
   // Reads the file again now (the watcher does this by itself).
   void reload();
 
-  // The JSON form of one value and back, as described above.
-  static QJsonValue encode(const QVariant& value);
-  static QVariant decode(const QJsonValue& value);
+  // The file's bytes for a set of values, and back, as described above. parse() sets `error` (and
+  // returns an empty map) when the text is not one JSON object.
+  static QByteArray serialize(const QVariantMap& values);
+  static QVariantMap parse(const QByteArray& bytes, QString* error = nullptr);
 
  protected:
   void userValuesChanged() override;
 
  private:
+  static QVariant decodeObject(QVariantMap&& object);
+  enum class FileState { Missing, Valid, Corrupt };
+  FileState readFile(QVariantMap* values) const;
+  void keepCorruptFileAside();
   void watch();
   void write();
-  QVariantMap readFile(bool* ok);
 
   QString path_;
-  QByteArray lastWritten_;
+  QByteArray lastSeen_;
+  bool corruptOnDisk_ = false;
   QFileSystemWatcher watcher_;
+  QTimer* reloadTimer_ = nullptr;
 };
 
 }  // namespace orvixel
