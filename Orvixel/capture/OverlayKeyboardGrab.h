@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+namespace orvixel {
+
+class OverlayHost;
+
+// Holds the keyboard for one overlay window while it lives, so that every key press reaches the
+// overlay although its windows never become active. The grab ends with the guard on every way
+// out of a selection: a result, a cancel, a display change, or an exception unwinding past it.
+// When another client holds the keyboard (a shortcut still being released) the grab is retried
+// for a short while.
+class OverlayKeyboardGrab {
+ public:
+  OverlayKeyboardGrab(OverlayHost& host, QWindow* window);
+  ~OverlayKeyboardGrab();
+  OverlayKeyboardGrab(const OverlayKeyboardGrab&) = delete;
+  OverlayKeyboardGrab& operator=(const OverlayKeyboardGrab&) = delete;
+
+  // Moves the grab to another window (the key panel changed).
+  void moveTo(QWindow* window);
+  QWindow* window() const { return window_; }
+  bool isHeld() const { return held_; }
+
+ private:
+  void attempt();
+  void release();
+
+  OverlayHost& host_;
+  QPointer<QWindow> window_;
+  bool held_ = false;
+  int attemptsLeft_ = 0;
+  QTimer retry_;
+};
+
+}  // namespace orvixel

@@ -1,0 +1,37 @@
+#include "Orvixel/capture/OverlayPanel.h"
+
+#include "Orvixel/capture/OverlayView.h"
+#include "Orvixel/capture/SelectionOverlay.h"
+
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace orvixel {
+
+OverlayPanel::OverlayPanel(SelectionOverlay* overlay)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint | Qt::Tool | Qt::NoDropShadowWindowHint),
+      overlay_(overlay) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  view_ = new OverlayView(overlay, this);
+  // The native window exists from the start, so showing a panel only maps it.
+  create();
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+bool OverlayPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && overlay_ &&
+      overlay_->inlineKeyDown(static_cast<QKeyEvent*>(event)))
+    return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+void OverlayPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  view_->setGeometry(rect());
+}
+
+}  // namespace orvixel

@@ -1,0 +1,273 @@
+#include "Orvixel/capture/SelectionOverlay.h"
+
+#include "Orvixel/capture/OverlayKeyboardGrab.h"
+#include "Orvixel/capture/OverlayPanel.h"
+#include "Orvixel/capture/OverlayView.h"
+#include "platform/log/Loggers.h"
+
+#include <QCoroFuture>
+#include <QWindow>
+
+#include <exception>
+
+namespace orvixel {
+
+namespace {
+
+// The window list's frames include their left and top edges but not their right and bottom
+// ones, so a point on the line between two windows belongs to one of them only.
+bool frameContains(const QRectF& frame, QPointF p) {
+  return p.x() >= frame.left() && p.x() < frame.right() && p.y() >= frame.top() &&
+         p.y() < frame.bottom();
+}
+
+}  // namespace
+
+QString describe(const SelectionResult& result) {
+  if (const auto* area = result.asArea())
+    return QStringLiteral("area(display %1, frame %2,%3 %4x%5, rect %6,%7 %8x%9)")
+        .arg(area->displayID)
+        .arg(area->screenFrame.x())
+        .arg(area->screenFrame.y())
+        .arg(area->screenFrame.width())
+        .arg(area->screenFrame.height())
+        .arg(area->globalRect.x())
+        .arg(area->globalRect.y())
+        .arg(area->globalRect.width())
+        .arg(area->globalRect.height());
+  if (const auto* window = result.asWindow())
+    return QStringLiteral("window(%1)").arg(window->windowID);
+  return QStringLiteral("cancelled");
+}
+
+SelectionOverlay::SelectionOverlay(OverlayHost& host, QObject* parent)
+    : QObject(parent), host_(host) {
+  buildPanels();
+  connect(&host_, &OverlayHost::displaysChanged, this, &SelectionOverlay::screensChanged);
+}
+
+SelectionOverlay::~SelectionOverlay() {
+  complete(SelectionResult::cancelled());
+  keyboard_.reset();
+  for (auto& [key, pair] : panels_) delete pair.panel;
+}
+
+QCoro::Task<SelectionResult> SelectionOverlay::begin(SelectionMode mode, Clock::time_point start,
+                                                     std::optional<RecordingPick> recording,
+                                                     Stills frozen, bool keepOpen) {
+  if (continuation_ || isOpen_) co_return SelectionResult::cancelled();
+  if (builtFor_ != currentScreens()) {
+    captureLog().info(
+        QStringLiteral("overlay: screens changed since panels were built, rebuilding"));
+    buildPanels();
+  }
+  recordingPick_ = std::move(recording);
+  keepOpen_ = keepOpen;
+  windows_ =
+      mode == SelectionMode::window ? host_.onScreenWindows() : std::vector<PickableWindow>{};
+  hovered_.reset();
+
+  QPromise<SelectionResult> promise;
+  promise.start();
+  QFuture<SelectionResult> answer = promise.future();
+  continuation_.emplace(std::move(promise));
+  try {
+    present(mode, frozen, start);
+  } catch (const std::exception& error) {
+    // Whatever failed, the user must get the keyboard back and the caller an answer.
+    captureLog().error(QStringLiteral("overlay: could not show the panels: %1").arg(error.what()));
+    complete(SelectionResult::cancelled());
+    close();
+  }
+  co_return co_await answer;
+}
+
+SelectionOverlay::ScreenMap SelectionOverlay::currentScreens() const {
+  ScreenMap screens;
+  for (const OverlayDisplay& display : host_.displays()) screens.emplace(display.id, display.frame);
+  return screens;
+}
+
+void SelectionOverlay::buildPanels() {
+  builtFor_ = currentScreens();
+  keyboard_.reset();
+  for (auto& [key, pair] : panels_) {
+    pair.panel->hide();
+    pair.panel->deleteLater();
+  }
+  panels_.clear();
+  for (const OverlayDisplay& display : host_.displays()) {
+    auto* panel = new OverlayPanel(this);
+    if (display.screen && panel->windowHandle()) panel->windowHandle()->setScreen(display.screen);
+    panel->setGeometry(display.qtGeometry);
+    auto [it, inserted] = panels_.try_emplace(display.id, Panel{panel, panel->view()});
+    if (!inserted) {
+      it->second.panel->deleteLater();
+      it->second = Panel{panel, panel->view()};
+    }
+  }
+  emit panelsRebuilt();
+}
+
+QImage SelectionOverlay::stillFor(const OverlayDisplay& display, const Stills& frozen) const {
+  const QImage still = frozen.value(display.id);
+  if (!still.isNull()) return still;
+  return host_.needsBackdrop() ? host_.backdrop(display) : QImage();
+}
+
+void SelectionOverlay::present(SelectionMode mode, const Stills& frozen, Clock::time_point start) {
+  const std::vector<OverlayDisplay> displays = host_.displays();
+  // The pictures under the dimming are taken before any panel is on screen.
+  std::vector<QImage> stills;
+  for (const OverlayDisplay& display : displays) stills.push_back(stillFor(display, frozen));
+  cursorPushed_ = true;
+  for (size_t i = 0; i < displays.size(); ++i) {
+    const auto it = panels_.find(displays[i].id);
+    if (it == panels_.end()) {
+      captureLog().error(QStringLiteral("overlay: no panel for display %1").arg(displays[i].id));
+      continue;
+    }
+    showPanel(it->second, displays[i], mode, stills[i]);
+  }
+  if (const auto under = host_.displayUnderPointer()) {
+    const auto it = panels_.find(under->id);
+    if (it != panels_.end()) {
+      keyboard_ = std::make_unique<OverlayKeyboardGrab>(host_, it->second.panel->windowHandle());
+      it->second.view->setFocus(Qt::OtherFocusReason);
+      seedPointer(*under, it->second.view);
+    }
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  captureLog().info(QStringLiteral("overlay visible %1 ms after hotkey").arg(elapsed.count()));
+}
+
+void SelectionOverlay::showPanel(const Panel& pair, const OverlayDisplay& display,
+                                 SelectionMode mode, const QImage& still) {
+  if (display.screen && pair.panel->windowHandle())
+    pair.panel->windowHandle()->setScreen(display.screen);
+  pair.panel->setGeometry(display.qtGeometry);
+  pair.view->configure(mode, display, still);
+  pair.panel->show();
+  pair.panel->raise();
+}
+
+void SelectionOverlay::seedPointer(const OverlayDisplay& display, OverlayView* view) {
+  const QPointF pointer = host_.pointer();
+  if (display.frame.contains(pointer)) view->pointerMoved(pointer - display.frame.topLeft());
+}
+
+void SelectionOverlay::makeKey(OverlayView* view) {
+  if (keyboard_) keyboard_->moveTo(view->window()->windowHandle());
+  if (!view->inlineRect()) view->setFocus(Qt::OtherFocusReason);
+}
+
+void SelectionOverlay::finishWith(const SelectionResult& result, bool mayHold) {
+  if (!continuation_) return;
+  QPromise<SelectionResult> promise = std::move(*continuation_);
+  continuation_.reset();
+  if (mayHold && keepOpen_ && result.asArea())
+    isOpen_ = true;
+  else
+    close();
+  // The caller resumes from the event loop, after the input handler that answered returns.
+  promise.addResult(result);
+  promise.finish();
+}
+
+void SelectionOverlay::complete(const SelectionResult& result) {
+  finishWith(result, true);
+}
+
+void SelectionOverlay::pickHoveredWindow() {
+  if (!hovered_) return;
+  finishWith(SelectionResult::window(hovered_->id), false);
+}
+
+void SelectionOverlay::usePrevious() {
+  if (!recordingPick_ || !recordingPick_->previous) return;
+  finishWith(*recordingPick_->previous, true);
+}
+
+void SelectionOverlay::switchMode(SelectionMode mode) {
+  windows_ =
+      mode == SelectionMode::window ? host_.onScreenWindows() : std::vector<PickableWindow>{};
+  hovered_.reset();
+  for (OverlayView* view : views()) {
+    view->setMode(mode);
+    view->clearDrag();
+    view->updateCursor();
+    view->redraw();
+  }
+  updateHover(host_.pointer());
+}
+
+void SelectionOverlay::updateHover(QPointF globalPoint) {
+  const double h = host_.primaryScreenHeight();
+  const QPointF topLeft(globalPoint.x(), h - globalPoint.y());
+  std::optional<PickableWindow> candidate;
+  for (const PickableWindow& window : windows_) {
+    if (frameContains(window.frame, topLeft)) {
+      candidate = window;
+      break;
+    }
+  }
+  if (candidate && hovered_ && candidate->id == hovered_->id) return;
+  if (!candidate && !hovered_) return;
+  hovered_ = candidate;
+  std::optional<QRectF> highlight;
+  if (candidate) {
+    const QRectF& f = candidate->frame;
+    highlight = QRectF(f.left(), h - f.bottom(), f.width(), f.height());
+  }
+  for (OverlayView* view : views()) {
+    if (!view->display()) continue;
+    view->setWindowHighlight(
+        highlight ? std::optional<QRectF>(highlight->translated(-view->display()->frame.topLeft()))
+                  : std::nullopt);
+    view->redraw();
+  }
+}
+
+void SelectionOverlay::close() {
+  isOpen_ = false;
+  cursorPushed_ = false;
+  keyboard_.reset();
+  for (auto& [key, pair] : panels_) {
+    pair.panel->hide();
+    pair.view->clearForClose();
+  }
+}
+
+std::optional<SelectionOverlay::Panel> SelectionOverlay::panel(quint32 displayID) const {
+  const auto it = panels_.find(displayID);
+  if (it == panels_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool SelectionOverlay::inlineKeyDown(QKeyEvent* event) {
+  if (!inline_) return false;
+  // The session may end itself while it handles the key.
+  const std::shared_ptr<OverlayInline> session = inline_;
+  return session->keyDown(event);
+}
+
+bool SelectionOverlay::keyboardGrabbed() const {
+  return keyboard_ && keyboard_->isHeld();
+}
+
+std::vector<OverlayView*> SelectionOverlay::views() const {
+  std::vector<OverlayView*> out;
+  for (const auto& [key, pair] : panels_) out.push_back(pair.view);
+  return out;
+}
+
+void SelectionOverlay::screensChanged() {
+  complete(SelectionResult::cancelled());
+  if (inline_) {
+    const std::shared_ptr<OverlayInline> session = inline_;
+    session->finish();
+  }
+  buildPanels();
+}
+
+}  // namespace orvixel
