@@ -1,1 +1,111 @@
 #include "platform/info/Info.h"
+
+#include "platform/log/Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <mutex>
+
+namespace orvixel {
+namespace {
+
+const Logger& log() {
+  static const Logger logger("app.orvixel.Orvixel", "platform");
+  return logger;
+}
+
+QString jsonText(const QJsonValue& value) {
+  if (value.isString()) return value.toString();
+  if (value.isBool()) return value.toBool() ? "true" : "false";
+  if (value.isDouble()) return QString::number(value.toDouble(), 'g', 17);
+  if (value.isArray())
+    return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+  if (value.isObject())
+    return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+  return {};
+}
+
+}  // namespace
+
+JsonFileInfo::JsonFileInfo(const QString& path) : path_(path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    log().error(QString("information list %1 unreadable: %2").arg(path, file.errorString()));
+    return;
+  }
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+    log().error(
+        QString("information list %1 is not a JSON object: %2").arg(path, error.errorString()));
+    return;
+  }
+  const QJsonObject object = doc.object();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (!it.value().isNull()) values_.insert(it.key(), jsonText(it.value()));
+  }
+  loaded_ = true;
+}
+
+std::optional<QString> JsonFileInfo::value(const QString& key) const {
+  auto it = values_.constFind(key);
+  if (it == values_.constEnd()) return std::nullopt;
+  return *it;
+}
+
+QString JsonFileInfo::locate() {
+  const QString bin = QCoreApplication::applicationDirPath();
+  for (const QString& candidate : {bin + "/Info.json", bin + "/../share/orvixel/Info.json"}) {
+    if (QFileInfo(candidate).isFile()) return QDir::cleanPath(candidate);
+  }
+  return {};
+}
+
+std::optional<QString> MemoryInfo::value(const QString& key) const {
+  auto it = values_.constFind(key);
+  if (it == values_.constEnd()) return std::nullopt;
+  return *it;
+}
+
+namespace {
+
+std::mutex& infoMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unique_ptr<Info>& infoStore() {
+  static std::unique_ptr<Info> instance;
+  return instance;
+}
+
+}  // namespace
+
+const Info& info() {
+  std::lock_guard lock(infoMutex());
+  auto& store = infoStore();
+  if (!store) {
+    const QString path = JsonFileInfo::locate();
+    if (path.isEmpty()) {
+      log().error("no information list (Info.json) beside the program or in ../share/orvixel");
+      store = std::make_unique<MemoryInfo>();
+    } else {
+      store = std::make_unique<JsonFileInfo>(path);
+    }
+  }
+  return *store;
+}
+
+std::unique_ptr<Info> setInfo(std::unique_ptr<Info> next) {
+  std::lock_guard lock(infoMutex());
+  std::swap(infoStore(), next);
+  return next;
+}
+
+}  // namespace orvixel
