@@ -1,0 +1,88 @@
+#include "OrvixelAPI/QtTransport.h"
+
+#include "OrvixelAPI/ClientError.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+
+#include <map>
+
+namespace orvixel::api {
+namespace {
+
+struct ReplyDeleter {
+  void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+QNetworkRequest makeRequest(const QUrl& url, const HttpRequest& request, int timeoutMs) {
+  QNetworkRequest out(url);
+  out.setTransferTimeout(timeoutMs);
+  out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                   QNetworkRequest::SameOriginRedirectPolicy);
+  // Several fields of one name go out as one header with the values joined.
+  std::map<QByteArray, QByteArray> seen;
+  for (const auto& [name, value] : request.headers.entries()) {
+    if (seen.contains(name.toLower())) continue;
+    seen.emplace(name.toLower(), value);
+    out.setRawHeader(name, *request.headers.value(name));
+  }
+  return out;
+}
+
+}  // namespace
+
+QtTransport::QtTransport() : QtTransport(Settings{}) {}
+QtTransport::QtTransport(Settings settings) : settings_(settings) {}
+QtTransport::~QtTransport() = default;
+
+QUrl QtTransport::joinURL(const QUrl& baseURL, const HttpRequest& request) {
+  if (!baseURL.isValid() || baseURL.scheme().isEmpty() || baseURL.host().isEmpty()) return {};
+  QByteArray text = baseURL.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment) + request.path;
+  if (!request.query.isEmpty()) text += '?' + request.query;
+  return QUrl::fromEncoded(text, QUrl::StrictMode);
+}
+
+QCoro::Task<TransportResponse> QtTransport::send(HttpRequest request,
+                                                 std::optional<QByteArray> body, QUrl baseURL,
+                                                 QString operationId) {
+  const QUrl url = joinURL(baseURL, request);
+  if (!url.isValid())
+    throw TransportError(QStringLiteral("the request address could not be formed"));
+  if (!manager_) manager_ = std::make_unique<QNetworkAccessManager>();
+  Q_ASSERT(manager_->thread() == QThread::currentThread());
+
+  const QNetworkRequest networkRequest = makeRequest(url, request, settings_.timeoutMs);
+  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+      body ? manager_->sendCustomRequest(networkRequest, request.method, *body)
+           : manager_->sendCustomRequest(networkRequest, request.method));
+
+  bool tooLarge = false;
+  const qint64 cap = settings_.maxBodyBytes;
+  QNetworkReply* raw = reply.get();
+  QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                   [raw, cap, &tooLarge](qint64 got, qint64) {
+                     if (got > cap && !tooLarge) {
+                       tooLarge = true;
+                       raw->abort();
+                     }
+                   });
+  co_await raw;
+
+  if (tooLarge) throw TransportError(QStringLiteral("the answer is larger than the client reads"));
+  const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) throw TransportError(raw->errorString());
+
+  TransportResponse out;
+  out.response.status = status.toInt();
+  for (const auto& [name, value] : raw->rawHeaderPairs()) out.response.headers.add(name, value);
+  QByteArray bytes = raw->readAll();
+  if (bytes.size() > cap)
+    throw TransportError(QStringLiteral("the answer is larger than the client reads"));
+  out.body = std::make_shared<const QByteArray>(std::move(bytes));
+  co_return out;
+}
+
+}  // namespace orvixel::api

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "OrvixelAPI/ClientTransport.h"
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace orvixel::api {
+
+// The HTTP transport over Qt's network access manager. The request's escaped path is appended
+// to the base URL's escaped path as text and its query replaces the base URL's query. Requests
+// time out after a stretch without traffic, follow redirects only within the same origin (so
+// credentials never reach another host), never ignore TLS errors, and read at most
+// `maxBodyBytes` of an answer (a longer one fails as a transport failure).
+//
+// The manager lives in the thread that first sends; a transport is used from that thread only.
+class QtTransport : public ClientTransport {
+ public:
+  struct Settings {
+    int timeoutMs = 60'000;
+    qint64 maxBodyBytes = 8 * 1024 * 1024;
+  };
+
+  QtTransport();
+  explicit QtTransport(Settings settings);
+  ~QtTransport() override;
+
+  QCoro::Task<TransportResponse> send(HttpRequest request, std::optional<QByteArray> body,
+                                      QUrl baseURL, QString operationId) override;
+
+  // The address a request goes to, or an invalid URL when none can be formed.
+  static QUrl joinURL(const QUrl& baseURL, const HttpRequest& request);
+
+ private:
+  Settings settings_;
+  std::unique_ptr<QNetworkAccessManager> manager_;
+};
+
+}  // namespace orvixel::api

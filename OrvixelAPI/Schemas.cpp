@@ -1,0 +1,12 @@
+#include "OrvixelAPI/Schemas.h"
+
+namespace orvixel::api::Components::Schemas {
+
+List<UploadedPart> partListInOrder(const std::map<Int, Text>& etags) {
+  List<UploadedPart> parts;
+  parts.reserve(etags.size());
+  for (const auto& [number, etag] : etags) parts.push_back({number, etag});
+  return parts;
+}
+
+}  // namespace orvixel::api::Components::Schemas
