@@ -1,1 +1,92 @@
 #include "platform/permissions/Permissions.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <mutex>
+
+namespace orvixel {
+namespace {
+
+bool waylandSession() {
+  return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         qEnvironmentVariable("XDG_SESSION_TYPE") == "wayland";
+}
+
+// Whether an X display we can read is reachable: Qt's own connection when Qt runs on X11, else
+// one opened and closed for the question.
+bool xDisplayReachable() {
+  if (qGuiApp && QGuiApplication::platformName() == "xcb") {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && x11->connection() && !xcb_connection_has_error(x11->connection());
+  }
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  const bool ok = c && !xcb_connection_has_error(c);
+  if (c) xcb_disconnect(c);
+  return ok;
+}
+
+bool needsDisplay(Permission permission) {
+  return permission == Permission::ScreenRecording || permission == Permission::Accessibility;
+}
+
+}  // namespace
+
+bool X11Permissions::preflight(Permission permission) const {
+  if (!needsDisplay(permission)) return true;
+  // Under Wayland an X display is only the compatibility server, which sees none of the other
+  // programs' windows: capturing it would give empty pictures.
+  return !waylandSession() && xDisplayReachable();
+}
+
+QString X11Permissions::reason(Permission permission) const {
+  if (preflight(permission)) return {};
+  if (waylandSession())
+    return "Orvixel needs an X11 session: this Wayland session doesn't let programs capture "
+           "the screen or send input. Choose an X11 (Xorg) session when you log in.";
+  return "Orvixel can't reach an X display. Start it from an X11 desktop session.";
+}
+
+void FakePermissions::setGranted(Permission permission, bool granted) {
+  granted_[index(permission)] = granted;
+}
+
+bool FakePermissions::request(Permission permission) {
+  ++requests_[index(permission)];
+  if (!granted_[index(permission)] && requestGrants_) granted_[index(permission)] = true;
+  return granted_[index(permission)];
+}
+
+QString FakePermissions::reason(Permission permission) const {
+  return preflight(permission) ? QString() : QString("Access was denied.");
+}
+
+namespace {
+
+std::mutex& permissionsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unique_ptr<Permissions>& permissionsStore() {
+  static std::unique_ptr<Permissions> instance;
+  return instance;
+}
+
+}  // namespace
+
+Permissions& permissions() {
+  std::lock_guard lock(permissionsMutex());
+  if (!permissionsStore()) permissionsStore() = std::make_unique<X11Permissions>();
+  return *permissionsStore();
+}
+
+std::unique_ptr<Permissions> setPermissions(std::unique_ptr<Permissions> next) {
+  std::lock_guard lock(permissionsMutex());
+  std::swap(permissionsStore(), next);
+  return next;
+}
+
+}  // namespace orvixel
