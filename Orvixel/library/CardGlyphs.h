@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+namespace orvixel {
+
+// Line drawings of the icons the cards and the History cells show ("close", "delete",
+// "annotate", "play", "upload", "link", "upload-failed", "image", "camera"), fitted into `box`
+// in `color`. An unknown name draws nothing.
+void drawGlyph(QPainter& painter, const QString& name, const QRectF& box, const QColor& color);
+
+}  // namespace orvixel

@@ -1,0 +1,129 @@
+#include "Orvixel/library/HistoryCellDelegate.h"
+
+#include "Orvixel/library/CardGlyphs.h"
+#include "Orvixel/library/HistoryModel.h"
+#include "Orvixel/library/HistoryThumbnails.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+namespace orvixel {
+namespace {
+
+QFont captionFont() {
+  QFont font = QApplication::font();
+  font.setPixelSize(11);
+  return font;
+}
+
+QRect contentRect(const QRect& cell) {
+  const int inset = HistoryCellDelegate::kInset;
+  return cell.adjusted(inset, inset, -inset, -inset);
+}
+
+}  // namespace
+
+HistoryCellDelegate::HistoryCellDelegate(HistoryThumbnails& thumbnails, ThumbnailPath path,
+                                         QObject* parent)
+    : QStyledItemDelegate(parent), thumbnails_(thumbnails), path_(std::move(path)) {}
+
+int HistoryCellDelegate::contentHeight() {
+  return kThumbHeight + kGap + QFontMetrics(captionFont()).height();
+}
+
+QString HistoryCellDelegate::dateText(const QDateTime& createdAt, const QLocale& locale) {
+  const QString shortTime = locale.timeFormat(QLocale::ShortFormat);
+  const bool twelveHour = shortTime.contains(QLatin1String("ap"), Qt::CaseInsensitive);
+  const QString time = twelveHour ? QStringLiteral("h:mm AP") : QStringLiteral("HH:mm");
+  return locale.toString(createdAt.toLocalTime(), QStringLiteral("MMM d, ") + time);
+}
+
+QRect HistoryCellDelegate::markRect(const QRect& cell) {
+  const QRect content = contentRect(cell);
+  const int lineTop = content.top() + kThumbHeight + kGap;
+  const int line = QFontMetrics(captionFont()).height();
+  return {content.right() - 13, lineTop + (line - 14) / 2, 14, 14};
+}
+
+QSize HistoryCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+  return cellSize_;
+}
+
+void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+  const auto record = index.data(HistoryModel::RecordRole).value<CaptureRecord>();
+  const QRect content = contentRect(option.rect);
+  const QPalette& palette = option.palette;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+
+  const QRectF thumbArea(content.left(), content.top(), content.width(), kThumbHeight);
+  QPainterPath outline;
+  outline.addRoundedRect(thumbArea, 8, 8);
+  QColor fill = palette.color(QPalette::Text);
+  fill.setAlphaF(0.06);
+  painter->fillPath(outline, fill);
+  const QImage image = thumbnails_.request(record.id, path_(record));
+  if (!image.isNull()) {
+    painter->save();
+    painter->setClipPath(outline);
+    const QSizeF fitted = QSizeF(image.size()).scaled(thumbArea.size(), Qt::KeepAspectRatio);
+    painter->drawImage(
+        QRectF(thumbArea.center().x() - fitted.width() / 2,
+               thumbArea.center().y() - fitted.height() / 2, fitted.width(), fitted.height()),
+        image);
+    painter->restore();
+  } else {
+    QColor secondary = palette.color(QPalette::Text);
+    secondary.setAlphaF(0.5);
+    const QPointF c = thumbArea.center();
+    drawGlyph(*painter, "image", QRectF(c.x() - 14, c.y() - 14, 28, 28), secondary);
+  }
+  if (option.state & QStyle::State_Selected) {
+    QPen pen(palette.color(QPalette::Highlight), 2);
+    painter->setPen(pen);
+    painter->drawPath(outline);
+  }
+
+  const QRect line(content.left(), content.top() + kThumbHeight + kGap, content.width(),
+                   QFontMetrics(captionFont()).height());
+  painter->setFont(captionFont());
+  painter->setPen(palette.color(QPalette::Text));
+  painter->drawText(line.adjusted(0, 0, -18, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    dateText(record.createdAt, option.locale));
+  const QRect mark = markRect(option.rect);
+  if (record.uploadState == "uploaded") {
+    drawGlyph(*painter, "link", mark, QColor(10, 132, 255));
+  } else if (record.uploadState == "failed") {
+    drawGlyph(*painter, "upload-failed", mark, QColor(255, 59, 48));
+  } else if (record.uploadState == "uploading") {
+    QPen pen(palette.color(QPalette::Text), 1.6, Qt::SolidLine, Qt::RoundCap);
+    painter->setPen(pen);
+    painter->drawArc(QRectF(mark).adjusted(2, 2, -2, -2), -spinnerPhase_ * 16, 270 * 16);
+  }
+  painter->restore();
+}
+
+bool HistoryCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event->type() != QEvent::ToolTip) return false;
+  const auto record = index.data(HistoryModel::RecordRole).value<CaptureRecord>();
+  QString text;
+  if (markRect(option.rect).contains(event->pos())) {
+    if (record.uploadState == "uploaded") text = QStringLiteral("Uploaded");
+    if (record.uploadState == "failed") text = QStringLiteral("Upload failed");
+  }
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    return true;
+  }
+  QToolTip::showText(event->globalPos(), text, view, markRect(option.rect));
+  return true;
+}
+
+}  // namespace orvixel

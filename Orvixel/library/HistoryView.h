@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Orvixel/library/HistoryActions.h"
+#include "Orvixel/library/LibraryAccess.h"
+
+#include <QListView>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QLabel;
+
+namespace orvixel {
+
+class HistoryCellDelegate;
+class HistoryModel;
+class HistoryThumbnails;
+class RetentionPicker;
+
+// The grid of the History window: as many columns of at least 180 points as fit, 12 points
+// apart, cells laid out only as they scroll into view.
+class HistoryGrid : public QListView {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMinColumnWidth = 180;
+  static constexpr int kSpacing = 12;
+  static constexpr int kMargin = 8;
+
+  explicit HistoryGrid(QWidget* parent = nullptr);
+  void setCellDelegate(HistoryCellDelegate* delegate);
+  int columns() const { return columns_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void updateGrid();
+  HistoryCellDelegate* delegate_ = nullptr;
+  int columns_ = 1;
+};
+
+// The content of the History window: every capture, newest first, following the history database
+// live; a filter (All, Images, Videos), the retention picker, and per cell a double click to open
+// and a context menu. The live query runs while the view is on screen.
+class HistoryView : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Filter { all, images, videos };
+  // The label of a filter, also its raw value.
+  static QString filterName(Filter filter);
+  // The kind the query keeps for a filter; none for all (GIFs included).
+  static std::optional<QString> filterKind(Filter filter);
+
+  explicit HistoryView(HistoryContext context, QWidget* parent = nullptr);
+  ~HistoryView() override;
+
+  Filter filter() const { return filter_; }
+  void setFilter(Filter filter);
+
+  HistoryModel& model() const { return *model_; }
+  HistoryGrid* grid() const { return grid_; }
+  HistoryThumbnails& thumbnails() const { return *thumbnails_; }
+  bool placeholderShown() const;
+  const HistoryContext& context() const { return context_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void startObservation();
+  void stopObservation();
+  void updatePlaceholder();
+  void showMenu(const QPoint& pos);
+  QWidget* makeToolbar();
+
+  HistoryContext context_;
+  Filter filter_ = Filter::all;
+  HistoryModel* model_;
+  HistoryThumbnails* thumbnails_;
+  HistoryCellDelegate* delegate_;
+  HistoryGrid* grid_;
+  QWidget* placeholder_;
+  QButtonGroup* filterButtons_ = nullptr;
+  RetentionPicker* retention_ = nullptr;
+  QTimer spinner_;
+  int spinnerPhase_ = 0;
+  std::unique_ptr<LibraryAccess::Observation> observation_;
+};
+
+// The History window's content, for the window presenter (identifier "history", 860 × 600).
+QWidget* makeHistoryWindowContent(HistoryContext context);
+inline constexpr int kHistoryWindowWidth = 860;
+inline constexpr int kHistoryWindowHeight = 600;
+
+}  // namespace orvixel
