@@ -1,22 +1,20 @@
 #pragma once
 
-#include <QString>
+#include "platform/core/Error.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace orvixel::db {
 
 // A failure of the database: opening, a statement, a constraint, a value of the wrong type.
-// `what()` carries the user-facing description (SQLite's message, with the statement's context).
-class DatabaseError : public std::runtime_error {
+// The description is SQLite's message, with the statement's context where it helps.
+class DatabaseError : public Error {
  public:
   // `code` is SQLite's extended result code, or 0 for failures of this layer (type mismatch,
   // missing column, write attempted inside a read).
-  explicit DatabaseError(const QString& message, int code = 0)
-      : std::runtime_error(message.toStdString()), code_(code) {}
+  explicit DatabaseError(const QString& message, int code = 0) : Error(message), code_(code) {}
 
   int code() const { return code_; }
-  QString description() const { return QString::fromUtf8(what()); }
   // True for a violated UNIQUE, PRIMARY KEY, FOREIGN KEY, NOT NULL or CHECK constraint.
   bool isConstraintViolation() const { return (code_ & 0xff) == 19; }
 
