@@ -1,53 +1,17 @@
 #include "Orvixel/app/Prefs.h"
 
 #include "platform/defaults/Defaults.h"
+#include "platform/info/Info.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMutex>
 #include <QStandardPaths>
-
-#include <mutex>
 
 namespace orvixel {
 namespace {
 
 QString desktopPath() {
   return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-}
-
-// Info.json lies beside the binary in a build tree and in share/orvixel of an installed tree.
-QVariant infoFromFile(const QString& key) {
-  static const QJsonObject info = [] {
-    const QString bin = QCoreApplication::applicationDirPath();
-    for (const QString& path : {bin + "/Info.json", bin + "/../share/orvixel/Info.json"}) {
-      QFile file(path);
-      if (!file.open(QIODevice::ReadOnly)) continue;
-      const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-      if (doc.isObject()) return doc.object();
-    }
-    return QJsonObject();
-  }();
-  return info.value(key).toVariant();
-}
-
-QMutex& lookupMutex() {
-  static QMutex mutex;
-  return mutex;
-}
-
-InfoLookup& lookup() {
-  static InfoLookup current = infoFromFile;
-  return current;
-}
-
-QVariant infoValue(const QString& key) {
-  QMutexLocker locker(&lookupMutex());
-  return lookup()(key);
 }
 
 [[noreturn]] void stopForMissing(const char* infoKey, const char* option) {
@@ -204,9 +168,9 @@ bool isLoopbackHost(const QString& host) {
   return address.setAddress(host) && address.isLoopback();
 }
 
-std::optional<QUrl> checkedBaseURL(const QVariant& value, bool requireHttps) {
-  if (value.typeId() != QMetaType::QString) return std::nullopt;
-  QUrl url(value.toString(), QUrl::StrictMode);
+std::optional<QUrl> checkedBaseURL(const std::optional<QString>& value, bool requireHttps) {
+  if (!value) return std::nullopt;
+  QUrl url(*value, QUrl::StrictMode);
   if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
   // A token travels with every API request, so it never goes out in the clear except to this
   // machine (the tests' servers).
@@ -222,7 +186,7 @@ std::optional<QUrl> checkedBaseURL(const QVariant& value, bool requireHttps) {
 
 const QUrl& apiURL() {
   static const QUrl url = [] {
-    auto checked = checkedBaseURL(infoValue(QStringLiteral("OrvixelAPIURL")), true);
+    auto checked = checkedBaseURL(info().value(InfoKey::apiURL), true);
     if (!checked) stopForMissing("OrvixelAPIURL", "ORVIXEL_API_URL");
     return *checked;
   }();
@@ -231,16 +195,11 @@ const QUrl& apiURL() {
 
 const QUrl& cloudURL() {
   static const QUrl url = [] {
-    auto checked = checkedBaseURL(infoValue(QStringLiteral("OrvixelCloudURL")), false);
+    auto checked = checkedBaseURL(info().value(InfoKey::cloudURL), false);
     if (!checked) stopForMissing("OrvixelCloudURL", "ORVIXEL_CLOUD_URL");
     return *checked;
   }();
   return url;
-}
-
-void setInfoLookup(InfoLookup next) {
-  QMutexLocker locker(&lookupMutex());
-  lookup() = next ? std::move(next) : InfoLookup(infoFromFile);
 }
 
 }  // namespace orvixel

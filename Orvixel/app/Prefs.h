@@ -5,7 +5,6 @@
 #include <QUrl>
 #include <QVariant>
 
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -155,20 +154,16 @@ const std::vector<OverlayCorner>& allOverlayCorners();
 // The case named by `overlayCorner`; `bottomLeft` when the key holds no string or an unknown one.
 OverlayCorner overlayCornerSetting();
 
-// The cloud's base URLs, read from Info.json at the first use and fixed for the process. A value
-// that is missing, not a string, not a URL with a host, or (for the API) not https outside the
-// loopback host stops the program with a message naming the key and the CMake option. One trailing
+// The cloud's base URLs, read from the information list (Info.json) at the first use and fixed for
+// the process. A value that is missing, not a string, not a URL with a host, or (for the API) not
+// https outside the loopback host stops the program with a message naming the key and the CMake
+// option. One trailing
 // "/" of the path is dropped so that callers can append "/v1/..." without doubling it.
 const QUrl& apiURL();
 const QUrl& cloudURL();
 
 // The check behind apiURL/cloudURL, without the stop: the URL to use, or nothing.
-std::optional<QUrl> checkedBaseURL(const QVariant& value, bool requireHttps);
+std::optional<QUrl> checkedBaseURL(const std::optional<QString>& value, bool requireHttps);
 bool isLoopbackHost(const QString& host);
-
-// Where apiURL/cloudURL read the information list: by default the application's Info.json.
-// Tests install their own lookup before the first use.
-using InfoLookup = std::function<QVariant(const QString& key)>;
-void setInfoLookup(InfoLookup lookup);
 
 }  // namespace orvixel

@@ -1,6 +1,7 @@
 #include "Orvixel/app/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
+#include "platform/info/Info.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ TEST_F(PrefsTest, OverlayCornerFallsBackToBottomLeft) {
 
 TEST(BaseUrlTest, ChecksHostSchemeAndDropsOneTrailingSlash) {
   struct Case {
-    QVariant value;
+    std::optional<QString> value;
     bool https;
     const char* expected;  // nullptr: rejected
   };
@@ -204,11 +205,11 @@ TEST(BaseUrlTest, ChecksHostSchemeAndDropsOneTrailingSlash) {
       {QString("api"), true, nullptr},
       {QString("file:///etc/passwd"), false, nullptr},
       {QString(""), false, nullptr},
-      {QVariant(12), false, nullptr},
-      {QVariant(), false, nullptr},
+      {QString("12"), false, nullptr},
+      {std::nullopt, false, nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.value.toString().toStdString());
+    SCOPED_TRACE(c.value.value_or("(none)").toStdString());
     const auto url = checkedBaseURL(c.value, c.https);
     if (!c.expected) {
       EXPECT_FALSE(url.has_value());
@@ -223,26 +224,27 @@ TEST(BaseUrlDeathTest, MissingOrHostlessValueStopsWithTheKeyAndOption) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        setInfoLookup([](const QString&) { return QVariant(QString("just-a-word")); });
+        setInfo(std::make_unique<MemoryInfo>(QMap<QString, QString>{{"OrvixelAPIURL", "word"}}));
         apiURL();
       },
       "OrvixelAPIURL missing from Info.json: set the CMake option ORVIXEL_API_URL");
   EXPECT_DEATH(
       {
-        setInfoLookup([](const QString&) { return QVariant(); });
+        setInfo(std::make_unique<MemoryInfo>());
         cloudURL();
       },
       "OrvixelCloudURL missing from Info.json: set the CMake option ORVIXEL_CLOUD_URL");
 }
 
 TEST(BaseUrlTest, FirstUseFixesTheValue) {
-  QString value = "https://one.example.org/";
-  setInfoLookup(
-      [&](const QString& key) { return key == "OrvixelCloudURL" ? QVariant(value) : QVariant(); });
+  auto memory = std::make_unique<MemoryInfo>();
+  MemoryInfo* list = memory.get();
+  list->set("OrvixelCloudURL", "https://one.example.org/");
+  auto previous = setInfo(std::move(memory));
   EXPECT_EQ(cloudURL().toString(), QString("https://one.example.org"));
-  value = "https://two.example.org";
+  list->set("OrvixelCloudURL", "https://two.example.org");
   EXPECT_EQ(cloudURL().toString(), QString("https://one.example.org"));
-  setInfoLookup({});
+  setInfo(std::move(previous));
 }
 
 }  // namespace
