@@ -1,1 +1,181 @@
 #include "platform/ui/FloatingPanel.h"
+
+#include "platform/ui/X11.h"
+
+#include <QPainterPath>
+#include <QRegion>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+
+namespace orvixel {
+namespace {
+
+QList<FloatingPanel*>& panels() {
+  static QList<FloatingPanel*> list;
+  return list;
+}
+
+quint64 nextSerial() {
+  static quint64 serial = 0;
+  return ++serial;
+}
+
+QList<FloatingPanel*>& lastStack() {
+  static QList<FloatingPanel*> list;
+  return list;
+}
+
+Qt::WindowFlags flagsFor(PanelLevel level, bool clickThrough) {
+  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::NoDropShadowWindowHint;
+  if (level == PanelLevel::DesktopCover)
+    flags |= Qt::WindowStaysOnBottomHint;
+  else if (level >= PanelLevel::Floating)
+    flags |= Qt::WindowStaysOnTopHint;
+  if (clickThrough) flags |= Qt::WindowTransparentForInput;
+  return flags;
+}
+
+}  // namespace
+
+FloatingPanel::FloatingPanel(PanelLevel level, QWidget* parent)
+    : QWidget(parent, flagsFor(level, false)), level_(level) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_X11DoNotAcceptFocus);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setAttribute(Qt::WA_TranslucentBackground, compositorRunning());
+  setFocusPolicy(Qt::NoFocus);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  panels().append(this);
+}
+
+FloatingPanel::~FloatingPanel() {
+  panels().removeAll(this);
+  lastStack().removeAll(this);
+}
+
+void FloatingPanel::setLevel(PanelLevel level) {
+  if (level == level_) return;
+  level_ = level;
+  const bool visible = isVisible();
+  setWindowFlags(flagsFor(level_, clickThrough_));
+  if (visible) orderFront();
+}
+
+void FloatingPanel::setClickThrough(bool on) {
+  if (on == clickThrough_) return;
+  clickThrough_ = on;
+  setAttribute(Qt::WA_TransparentForMouseEvents, on);
+  // Changing the flags of the QWidget would hide and re-create the window; the input shape of a
+  // live window can be changed in place.
+  overrideWindowFlags(flagsFor(level_, on));
+  if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowTransparentForInput, on);
+}
+
+void FloatingPanel::setCornerRadius(qreal radius) {
+  cornerRadius_ = std::max<qreal>(0, radius);
+  applyShape();
+}
+
+void FloatingPanel::setContent(QWidget* content) {
+  if (content_ == content) return;
+  if (content_) content_->deleteLater();
+  content_ = content;
+  if (content) {
+    content->setParent(this);
+    layout()->addWidget(content);
+    content->show();
+  }
+}
+
+void FloatingPanel::orderFront() {
+  frontSerial_ = nextSerial();
+  if (!isVisible()) show();
+  restackAll();
+}
+
+void FloatingPanel::orderOut() {
+  hide();
+}
+
+bool FloatingPanel::compositorRunning() {
+  xcb_connection_t* c = x11::connection();
+  if (!c) return true;  // other window systems composite always
+  const uint32_t selection = x11::atom("_NET_WM_CM_S0");
+  auto cookie = xcb_get_selection_owner(c, selection);
+  x11::Reply<xcb_get_selection_owner_reply_t> reply(
+      xcb_get_selection_owner_reply(c, cookie, nullptr));
+  return reply && reply->owner != XCB_NONE;
+}
+
+QList<FloatingPanel*> FloatingPanel::stackingOrder() {
+  QList<FloatingPanel*> visible;
+  for (FloatingPanel* panel : lastStack())
+    if (panel->isVisible()) visible << panel;
+  return visible;
+}
+
+void FloatingPanel::restackAll() {
+  QList<FloatingPanel*> order;
+  for (FloatingPanel* panel : panels())
+    if (panel->isVisible()) order << panel;
+  std::stable_sort(order.begin(), order.end(), [](FloatingPanel* a, FloatingPanel* b) {
+    if (a->level_ != b->level_) return a->level_ < b->level_;
+    return a->frontSerial_ < b->frontSerial_;
+  });
+  for (FloatingPanel* panel : order) panel->raise();
+  lastStack() = order;
+  x11::flush();
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyShape();
+}
+
+bool FloatingPanel::eventFilter(QObject* watched, QEvent* event) {
+  // The window manager stacks a newly mapped window on top of its layer, and raises a window
+  // that is clicked: put our level order back each time.
+  if (watched == windowHandle() &&
+      ((event->type() == QEvent::Expose && windowHandle()->isExposed()) ||
+       event->type() == QEvent::MouseButtonPress))
+    QMetaObject::invokeMethod(this, &FloatingPanel::restackAll, Qt::QueuedConnection);
+  return QWidget::eventFilter(watched, event);
+}
+
+void FloatingPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (frontSerial_ == 0) frontSerial_ = nextSerial();
+  if (QWindow* window = windowHandle()) {
+    if (window != filteredWindow_) {
+      window->installEventFilter(this);
+      filteredWindow_ = window;
+    }
+    const uint32_t id = uint32_t(window->winId());
+    x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), true);
+    x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_SKIP_PAGER"), true);
+    x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_STICKY"), true);
+    // Once mapped, the window manager owns the desktop assignment: ask it for all of them.
+    QMetaObject::invokeMethod(
+        this, [id] { x11::requestAllDesktops(id); }, Qt::QueuedConnection);
+  }
+  applyShape();
+}
+
+void FloatingPanel::applyShape() {
+  if (testAttribute(Qt::WA_TranslucentBackground) || cornerRadius_ <= 0) {
+    clearMask();
+    return;
+  }
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+  setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+}  // namespace orvixel

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace orvixel {
 
@@ -51,6 +52,7 @@ class FloatingPanel : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void applyFlags();
@@ -62,6 +64,7 @@ class FloatingPanel : public QWidget {
   qreal cornerRadius_ = 0;
   quint64 frontSerial_ = 0;
   QPointer<QWidget> content_;
+  QPointer<QWindow> filteredWindow_;
 };
 
 }  // namespace orvixel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+
+struct xcb_connection_t;
+
+namespace orvixel::x11 {
+
+// Qt's own X connection, or null when the program does not run on X11 (offscreen, Wayland).
+xcb_connection_t* connection();
+// The root window of the default screen (0 without X11).
+uint32_t rootWindow();
+// The atom of `name`, interned once per name (0 without X11).
+uint32_t atom(const char* name);
+
+// Replies of xcb are malloc'ed; this owns one.
+struct FreeDeleter {
+  void operator()(void* p) const;
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// The atoms of a window's _NET_WM_STATE.
+QList<uint32_t> netWmState(uint32_t window);
+// Adds or removes one atom of an unmapped window's _NET_WM_STATE (the window manager reads it when
+// the window is mapped).
+void setNetWmStateProperty(uint32_t window, uint32_t state, bool on);
+// Asks the window manager to add or remove a state of a mapped window.
+void requestNetWmState(uint32_t window, uint32_t state, bool on);
+// Asks the window manager to show a mapped window on every workspace.
+void requestAllDesktops(uint32_t window);
+void flush();
+
+}  // namespace orvixel::x11
