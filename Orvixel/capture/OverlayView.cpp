@@ -71,6 +71,12 @@ QPointF OverlayView::toView(QPointF widgetPos) const {
   return QPointF(widgetPos.x(), height() - widgetPos.y());
 }
 
+QPointF OverlayView::eventPoint(const QSinglePointEvent* event) const {
+  // The window-relative position keeps the fraction of a point that a display above 1x gives;
+  // the widget-relative one is rounded to whole points.
+  return toView(event->scenePosition() - QPointF(mapTo(window(), QPoint(0, 0))));
+}
+
 QPointF OverlayView::toWidget(QPointF p) const {
   return QPointF(p.x(), height() - p.y());
 }
@@ -207,7 +213,7 @@ void OverlayView::updateCursor() {
 void OverlayView::enterEvent(QEnterEvent* event) {
   if (heldOpen() || !overlay_) return;
   overlay_->makeKey(this);
-  pointerMoved(toView(event->position()));
+  pointerMoved(eventPoint(event));
 }
 
 void OverlayView::leaveEvent(QEvent*) {
@@ -223,7 +229,7 @@ void OverlayView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
-  const QPointF p = toView(event->position());
+  const QPointF p = eventPoint(event);
   if (inlineRect_) return inlinePress(p);
   if (heldOpen() || !overlay_) return;
   overlay_->makeKey(this);
@@ -233,7 +239,7 @@ void OverlayView::mousePressEvent(QMouseEvent* event) {
 
 void OverlayView::mouseMoveEvent(QMouseEvent* event) {
   shiftDown_ = event->modifiers().testFlag(Qt::ShiftModifier);
-  const QPointF p = toView(event->position());
+  const QPointF p = eventPoint(event);
   if (inlineRect_) {
     if (reshape_) return inlineDrag(p);
     return updateCursor();

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QSinglePointEvent;
+
 namespace orvixel {
 
 class SelectionOverlay;
@@ -79,6 +81,7 @@ class OverlayView : public QWidget {
   // Conversions between view points and widget coordinates.
   QPointF toView(QPointF widgetPos) const;
   QPointF toWidget(QPointF p) const;
+  QPointF eventPoint(const QSinglePointEvent* event) const;
   QRectF toWidget(const QRectF& r) const;
 
  protected:

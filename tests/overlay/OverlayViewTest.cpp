@@ -4,6 +4,7 @@
 #include "platform/defaults/Defaults.h"
 #include "tests/overlay/FakeOverlayHost.h"
 #include "tests/overlay/OverlayTestEvents.h"
+#include "tests/overlay/SelectionPrinting.h"
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>

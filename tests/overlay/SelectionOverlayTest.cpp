@@ -3,6 +3,7 @@
 #include "Orvixel/capture/SelectionOverlay.h"
 #include "tests/overlay/FakeOverlayHost.h"
 #include "tests/overlay/OverlayTestEvents.h"
+#include "tests/overlay/SelectionPrinting.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RunTask.h"
 

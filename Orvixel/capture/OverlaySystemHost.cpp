@@ -1,0 +1,131 @@
+#include "Orvixel/capture/OverlaySystemHost.h"
+
+#include "Orvixel/capture/ScreenInfo.h"
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <memory>
+
+namespace orvixel {
+
+namespace {
+
+xcb_connection_t* x11Connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+template <typename T>
+using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_window_t rootWindow(xcb_connection_t* c) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+  return it.rem ? it.data->root : XCB_NONE;
+}
+
+}  // namespace
+
+OverlaySystemHost::OverlaySystemHost(QObject* parent) : OverlayHost(parent) {
+  changed_.setSingleShot(true);
+  changed_.setInterval(0);
+  connect(&changed_, &QTimer::timeout, this, &OverlayHost::displaysChanged);
+  auto schedule = [this] { changed_.start(); };
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, schedule](QScreen* screen) {
+    watch(screen);
+    schedule();
+  });
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, schedule);
+  connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, schedule);
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+}
+
+void OverlaySystemHost::watch(QScreen* screen) {
+  connect(screen, &QScreen::geometryChanged, &changed_, qOverload<>(&QTimer::start));
+  connect(screen, &QScreen::physicalDotsPerInchChanged, &changed_, qOverload<>(&QTimer::start));
+}
+
+OverlayDisplay OverlaySystemHost::describe(QScreen* screen) {
+  OverlayDisplay d;
+  d.id = displayIDOfScreen(screen);
+  d.frame = frameOfScreen(screen);
+  d.scale = scaleOfScreen(screen);
+  d.qtGeometry = screen->geometry();
+  d.screen = screen;
+  return d;
+}
+
+std::vector<OverlayDisplay> OverlaySystemHost::displays() const {
+  std::vector<OverlayDisplay> out;
+  for (QScreen* screen : screenList()) out.push_back(describe(screen));
+  return out;
+}
+
+std::optional<OverlayDisplay> OverlaySystemHost::displayUnderPointer() const {
+  QScreen* screen = screenUnderMouse();
+  if (!screen) return std::nullopt;
+  return describe(screen);
+}
+
+QPointF OverlaySystemHost::pointer() const {
+  return mouseLocation();
+}
+
+double OverlaySystemHost::primaryScreenHeight() const {
+  return orvixel::primaryScreenHeight();
+}
+
+void OverlaySystemHost::warpPointer(QPointF topLeftGlobal) {
+  const QPointF pixel = toXPixels(fromTopDown(topLeftGlobal));
+  xcb_connection_t* c = x11Connection();
+  if (!c) {
+    QCursor::setPos(toQt(fromTopDown(topLeftGlobal)).toPoint());
+    return;
+  }
+  // Qt's own warp takes whole logical pixels, too coarse for one device pixel at 2x.
+  xcb_warp_pointer(c, XCB_NONE, rootWindow(c), 0, 0, 0, 0, qint16(std::lround(pixel.x())),
+                   qint16(std::lround(pixel.y())));
+  xcb_flush(c);
+}
+
+std::vector<PickableWindow> OverlaySystemHost::onScreenWindows() {
+  return windowSource_ ? windowSource_() : std::vector<PickableWindow>{};
+}
+
+bool OverlaySystemHost::needsBackdrop() const {
+  xcb_connection_t* c = x11Connection();
+  if (!c) return false;
+  const QByteArray name = "_NET_WM_CM_S0";
+  XcbReply<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, name.size(), name.constData()), nullptr),
+      &std::free);
+  if (!atom || atom->atom == XCB_NONE) return true;  // never interned: nobody owns it
+  XcbReply<xcb_get_selection_owner_reply_t> owner(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr),
+      &std::free);
+  return !owner || owner->owner == XCB_NONE;
+}
+
+QImage OverlaySystemHost::backdrop(const OverlayDisplay& display) {
+  if (stillSource_) return stillSource_(display);
+  if (!display.screen) return {};
+  return display.screen->grabWindow(0).toImage();
+}
+
+bool OverlaySystemHost::grabKeyboard(QWindow* window) {
+  return window && window->setKeyboardGrabEnabled(true);
+}
+
+void OverlaySystemHost::releaseKeyboard(QWindow* window) {
+  if (window) window->setKeyboardGrabEnabled(false);
+}
+
+}  // namespace orvixel

@@ -1,0 +1,199 @@
+#include "Orvixel/capture/OverlayPanel.h"
+#include "Orvixel/capture/OverlaySystemHost.h"
+#include "Orvixel/capture/OverlayView.h"
+#include "Orvixel/capture/ScreenInfo.h"
+#include "Orvixel/capture/SelectionOverlay.h"
+#include "tests/overlay/SelectionPrinting.h"
+#include "tests/support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+
+// The overlay on a real X server, driven by synthetic input from outside the process. The cases
+// named TwoDisplays need two monitors (the dummy X server); with one they are skipped.
+using namespace orvixel;
+using orvixel::test::runTask;
+
+namespace {
+
+using Clock = SelectionOverlay::Clock;
+
+// Runs a command while the event loop keeps serving our windows.
+void run(const QString& command) {
+  QProcess process;
+  process.start("sh", {"-c", command});
+  ASSERT_TRUE(process.waitForStarted(5000));
+  QElapsedTimer timer;
+  timer.start();
+  while (process.state() != QProcess::NotRunning && timer.elapsed() < 20000) QTest::qWait(5);
+  ASSERT_EQ(process.exitCode(), 0)
+      << command.toStdString() << ": " << process.readAllStandardError().toStdString();
+}
+
+QString xdo(QPointF pixel) {
+  return QStringLiteral("%1 %2").arg(std::lround(pixel.x())).arg(std::lround(pixel.y()));
+}
+
+// A second X client: sees our windows as the X server does.
+class Observer {
+ public:
+  Observer() : c_(xcb_connect(nullptr, nullptr)) {}
+  ~Observer() { xcb_disconnect(c_); }
+  xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+
+  QRect rootGeometry(xcb_window_t w) {
+    auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+    auto* t = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root(), 0, 0),
+                                              nullptr);
+    QRect r = g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+    free(g);
+    free(t);
+    return r;
+  }
+  bool viewable(xcb_window_t w) {
+    auto* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+    const bool v = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(a);
+    return v;
+  }
+  // Whether this client can take the keyboard, i.e. nobody else holds it.
+  bool keyboardFree() {
+    auto* r = xcb_grab_keyboard_reply(c_,
+                                      xcb_grab_keyboard(c_, 0, root(), XCB_CURRENT_TIME,
+                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                      nullptr);
+    const bool free_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    free(r);
+    xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+    return free_;
+  }
+
+ private:
+  xcb_connection_t* c_;
+};
+
+QRect pixelRect(const QScreen* screen) {
+  const QRect g = screen->geometry();
+  const double s = screen->devicePixelRatio();
+  return QRect(g.x(), g.y(), int(std::lround(g.width() * s)), int(std::lround(g.height() * s)));
+}
+
+class OverlayX11Test : public ::testing::Test {
+ protected:
+  OverlaySystemHost host;
+  std::unique_ptr<SelectionOverlay> overlay = std::make_unique<SelectionOverlay>(host);
+  Observer x;
+
+  void waitShown() {
+    for (OverlayView* v : overlay->views())
+      if (v->display()) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(v->window()));
+      }
+    QTest::qWait(50);
+  }
+  static bool oneDisplay() { return QGuiApplication::screens().size() < 2; }
+  // The area result a drag between two X pixels on one display must give.
+  static SelectionResult expectedArea(QPointF from, QPointF to) {
+    QScreen* screen = screenAtPoint(fromXPixels(from));
+    const double s = scaleOfScreen(screen);
+    QRectF r = QRectF(fromXPixels(from), fromXPixels(to)).normalized();
+    auto snap = [s](double v) { return std::round(v * s) / s; };
+    r = QRectF(QPointF(snap(r.left()), snap(r.top())), QPointF(snap(r.right()), snap(r.bottom())));
+    return SelectionResult::area(displayIDOfScreen(screen), frameOfScreen(screen), r);
+  }
+  void dragArea(QPointF from, QPointF to) {
+    run("xdotool mousemove " + xdo(from));
+    auto task = overlay->begin(SelectionMode::area, Clock::now());
+    waitShown();
+    run("xdotool mousemove " + xdo(from) + " mousedown 1 mousemove " + xdo((from + to) / 2) +
+        " mousemove " + xdo(to) + " sleep 0.05 mouseup 1");
+    EXPECT_EQ(runTask(std::move(task)), expectedArea(from, to));
+  }
+};
+
+}  // namespace
+
+TEST_F(OverlayX11Test, PanelsCoverEveryDisplay) {
+  auto task = overlay->begin(SelectionMode::area, Clock::now());
+  waitShown();
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const auto pair = overlay->panel(displayIDOfScreen(screen));
+    ASSERT_TRUE(pair) << screen->name().toStdString();
+    EXPECT_TRUE(x.viewable(pair->panel->winId()));
+    EXPECT_EQ(x.rootGeometry(pair->panel->winId()), pixelRect(screen))
+        << screen->name().toStdString();
+    EXPECT_EQ(pair->view->size(), frameOfScreen(screen).size().toSize());
+  }
+  EXPECT_FALSE(x.keyboardFree()) << "the overlay holds the keyboard while selecting";
+  run("xdotool key Escape");
+  EXPECT_EQ(runTask(std::move(task)), SelectionResult::cancelled());
+  QTest::qWait(50);
+  EXPECT_TRUE(x.keyboardFree());
+  for (OverlayView* v : overlay->views()) EXPECT_FALSE(x.viewable(v->window()->winId()));
+}
+
+TEST_F(OverlayX11Test, DraggedArea) {
+  dragArea({200, 300}, {500, 450});
+  EXPECT_TRUE(x.keyboardFree());
+}
+
+TEST_F(OverlayX11Test, ClickedWindow) {
+  QWidget window;
+  window.setWindowTitle("pick me");
+  window.setGeometry(300, 200, 400, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(100);
+  const QRectF frame = toTopDown(fromQt(QRectF(window.frameGeometry())));
+  const quint32 id = quint32(window.winId());
+  host.setWindowSource([&] { return std::vector<PickableWindow>{{id, frame, 0}}; });
+
+  run("xdotool mousemove 50 50");
+  auto task = overlay->begin(SelectionMode::window, Clock::now());
+  waitShown();
+  run("xdotool mousemove 10 10 click 1");  // nothing below: ignored
+  EXPECT_TRUE(overlay->isPending());
+  run("xdotool mousemove 500 350 sleep 0.05 click 1");
+  EXPECT_EQ(runTask(std::move(task)), SelectionResult::window(id));
+}
+
+TEST_F(OverlayX11Test, TwoDisplaysDragOnTheSecond) {
+  if (oneDisplay()) GTEST_SKIP() << "needs two monitors";
+  const QRect second = pixelRect(QGuiApplication::screens().at(1));
+  dragArea(second.topLeft() + QPointF(100, 120), second.topLeft() + QPointF(701, 333));
+}
+
+TEST_F(OverlayX11Test, TwoDisplaysUnplugRebuildsAndCancels) {
+  if (oneDisplay()) GTEST_SKIP() << "needs two monitors";
+  QSignalSpy rebuilt(overlay.get(), &SelectionOverlay::panelsRebuilt);
+  const quint32 second = displayIDOfScreen(QGuiApplication::screens().at(1));
+  run("xrandr --output DUMMY1 --off");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::screens().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rebuilt.isEmpty(); }, 5000));
+  EXPECT_FALSE(overlay->panel(second));
+  dragArea({100, 100}, {300, 200});
+
+  // Plugged in again while selecting: the selection is cancelled and both panels are back.
+  auto task = overlay->begin(SelectionMode::area, Clock::now());
+  waitShown();
+  run("xrandr --output DUMMY1 --mode 1920x1080_b --pos 1920x0");
+  EXPECT_EQ(runTask(std::move(task)), SelectionResult::cancelled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::screens().size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->views().size() == 2; }, 5000));
+  EXPECT_TRUE(x.keyboardFree());
+  dragArea(pixelRect(QGuiApplication::screens().at(1)).topLeft() + QPointF(10, 10),
+           pixelRect(QGuiApplication::screens().at(1)).topLeft() + QPointF(90, 70));
+}
