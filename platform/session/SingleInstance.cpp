@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <unistd.h>
+
 namespace orvixel {
 namespace {
 
@@ -22,18 +24,31 @@ const Logger& log() {
 ApplicationAdaptor::ApplicationAdaptor(SingleInstance* owner)
     : QDBusAbstractAdaptor(owner), owner_(owner) {}
 
+bool ApplicationAdaptor::callerIsOurUser() {
+  if (!calledFromDBus()) return true;
+  const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
+  if (uid.isValid() && uid.value() == ::getuid()) return true;
+  log().error(
+      QString("refused a request from %1, which runs as another user").arg(message().service()));
+  sendErrorReply(QDBusError::AccessDenied, "Only the same user may control Orvixel.");
+  return false;
+}
+
 void ApplicationAdaptor::Activate(const QVariantMap&) {
+  if (!callerIsOurUser()) return;
   QMetaObject::invokeMethod(
       owner_, [o = owner_] { emit o->activateRequested(); }, Qt::QueuedConnection);
 }
 
 void ApplicationAdaptor::Open(const QStringList& uris, const QVariantMap&) {
+  if (!callerIsOurUser()) return;
   QMetaObject::invokeMethod(
       owner_, [o = owner_, uris] { emit o->openRequested(uris); }, Qt::QueuedConnection);
 }
 
 void ApplicationAdaptor::ActivateAction(const QString& actionName, const QVariantList& parameter,
                                         const QVariantMap&) {
+  if (!callerIsOurUser()) return;
   QMetaObject::invokeMethod(
       owner_,
       [o = owner_, actionName, parameter] { emit o->actionRequested(actionName, parameter); },

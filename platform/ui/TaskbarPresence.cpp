@@ -23,21 +23,19 @@ TaskbarPresence& TaskbarPresence::instance() {
 }
 
 TaskbarPresence::TaskbarPresence(QObject* parent) : QObject(parent) {
-  if (qGuiApp) qGuiApp->installEventFilter(this);
+  if (!qGuiApp) return;
+  qGuiApp->installEventFilter(this);
+  // Windows that were made before the first use get the policy too.
+  for (QWindow* window : QGuiApplication::topLevelWindows())
+    if (window->handle()) applyNow(window);
+  x11::flush();
 }
 
 void TaskbarPresence::setPolicy(ActivationPolicy policy) {
   if (policy == policy_) return;
   policy_ = policy;
-  const uint32_t skip = x11::atom("_NET_WM_STATE_SKIP_TASKBAR");
-  for (QWindow* window : QGuiApplication::topLevelWindows()) {
-    if (!window->handle() || !isOrdinaryWindow(window)) continue;
-    const bool hide = policy_ == ActivationPolicy::Accessory;
-    if (window->isVisible())
-      x11::requestNetWmState(uint32_t(window->winId()), skip, hide);
-    else
-      x11::setNetWmStateProperty(uint32_t(window->winId()), skip, hide);
-  }
+  for (QWindow* window : QGuiApplication::topLevelWindows())
+    if (window->handle() && isOrdinaryWindow(window)) applyNow(window);
   x11::flush();
   emit policyChanged(policy_);
 }
@@ -58,8 +56,20 @@ void TaskbarPresence::apply(QWindow* window) const {
                              hide);
 }
 
+void TaskbarPresence::applyNow(QWindow* window) const {
+  const bool hide = !isOrdinaryWindow(window) || policy_ == ActivationPolicy::Accessory;
+  const uint32_t skip = x11::atom("_NET_WM_STATE_SKIP_TASKBAR");
+  // A mapped window's state belongs to the window manager, which takes requests; an unmapped
+  // one's is read from the property when it is mapped.
+  if (window->isVisible())
+    x11::requestNetWmState(uint32_t(window->winId()), skip, hide);
+  else
+    x11::setNetWmStateProperty(uint32_t(window->winId()), skip, hide);
+}
+
 void TaskbarPresence::activate(QWidget* window) {
   if (!window) return;
+  instance();
   if (window->isMinimized()) window->showNormal();
   window->show();
   window->raise();

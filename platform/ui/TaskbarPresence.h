@@ -13,7 +13,8 @@ enum class ActivationPolicy { Regular, Accessory };
 // Applies the activation policy to every top-level window of ours: under Accessory each carries
 // _NET_WM_STATE_SKIP_TASKBAR, under Regular ordinary windows show in the taskbar. Windows that are
 // shown later get the current policy as they appear. Panels, menus and tool tips always stay out
-// of the taskbar whatever the policy. Main thread only.
+// of the taskbar whatever the policy. Make the instance at start, before the first window shows
+// (activate() makes it too). Main thread only.
 class TaskbarPresence : public QObject {
   Q_OBJECT
 
@@ -35,6 +36,7 @@ class TaskbarPresence : public QObject {
  private:
   explicit TaskbarPresence(QObject* parent = nullptr);
   void apply(QWindow* window) const;
+  void applyNow(QWindow* window) const;
 
   ActivationPolicy policy_ = ActivationPolicy::Accessory;
 };
