@@ -31,7 +31,8 @@ class MenuContent {
   MenuContent(shell::CaptureController& capture, shell::RecordingController& recording,
               GlobalShortcuts& shortcuts, Actions actions);
 
-  // Empties `menu` and fills it for the current state.
+  // Empties `menu` and fills it for the current state. The items call back into this object,
+  // which must outlive the menu.
   void build(QMenu& menu) const;
 
   // Puts the link of a recent upload on the clipboard in its copied form and says so.
