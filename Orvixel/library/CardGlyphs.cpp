@@ -1,5 +1,7 @@
 #include "Orvixel/library/CardGlyphs.h"
 
+#include "Orvixel/app/Icon.h"
+
 #include <QPainterPath>
 
 #include <cmath>
@@ -109,6 +111,16 @@ void drawCamera(QPainter& p, const QRectF& b) {
 }  // namespace
 
 void drawGlyph(QPainter& painter, const QString& name, const QRectF& box, const QColor& color) {
+  // The program's own icon when the resources hold it; the line drawing otherwise.
+  const QString resource = name == "delete" ? QStringLiteral("trash") : name;
+  if (hasIcon(resource)) {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pixmap = iconPixmap(resource, std::min(box.width(), box.height()), color, dpr);
+    const QSizeF size = pixmap.deviceIndependentSize();
+    painter.drawPixmap(
+        QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2), pixmap);
+    return;
+  }
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   QPen pen(color, std::max(1.2, box.width() / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
