@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cmath>
 
@@ -271,21 +272,24 @@ void JsonFileDefaults::reload() {
   QFile file(path_);
   QByteArray bytes;
   if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (bytes == lastSeen_ && !corruptOnDisk_) return;
   QVariantMap values;
-  switch (readFile(&values)) {
-    case FileState::Corrupt:
-      // Possibly an editor half-way through writing; keep what we have, and keep the file aside
-      // before our next write replaces it.
-      corruptOnDisk_ = true;
-      return;
-    case FileState::Missing:
-    case FileState::Valid:
-      corruptOnDisk_ = false;
-      lastSeen_ = bytes;
-      replaceUserValues(values);
-      return;
+  {
+    std::lock_guard lock(writeMutex_);
+    if (bytes == lastSeen_ && !corruptOnDisk_) return;
+    switch (readFile(&values)) {
+      case FileState::Corrupt:
+        // Possibly an editor half-way through writing; keep what we have, and keep the file
+        // aside before our next write replaces it.
+        corruptOnDisk_ = true;
+        return;
+      case FileState::Missing:
+      case FileState::Valid:
+        corruptOnDisk_ = false;
+        lastSeen_ = bytes;
+        break;
+    }
   }
+  replaceUserValues(values);
 }
 
 void JsonFileDefaults::userValuesChanged() {
@@ -293,21 +297,30 @@ void JsonFileDefaults::userValuesChanged() {
 }
 
 void JsonFileDefaults::write() {
-  if (corruptOnDisk_) keepCorruptFileAside();
-  const QByteArray bytes = serialize(userValues());
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) {
-    log().error(QString("cannot write the defaults file %1: %2").arg(path_, file.errorString()));
-    return;
+  {
+    // One write at a time, each with the values as they are when it starts, so the last file
+    // written holds every change.
+    std::lock_guard lock(writeMutex_);
+    if (corruptOnDisk_) keepCorruptFileAside();
+    const QByteArray bytes = serialize(userValues());
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly)) {
+      log().error(QString("cannot write the defaults file %1: %2").arg(path_, file.errorString()));
+      return;
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(bytes);
+    if (!file.commit()) {
+      log().error(QString("cannot write the defaults file %1: %2").arg(path_, file.errorString()));
+      return;
+    }
+    lastSeen_ = bytes;
   }
-  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  file.write(bytes);
-  if (!file.commit()) {
-    log().error(QString("cannot write the defaults file %1: %2").arg(path_, file.errorString()));
-    return;
-  }
-  lastSeen_ = bytes;
-  watch();
+  // The watcher belongs to the owner thread.
+  if (QThread::currentThread() == thread())
+    watch();
+  else
+    QMetaObject::invokeMethod(this, &JsonFileDefaults::watch, Qt::QueuedConnection);
 }
 
 }  // namespace orvixel

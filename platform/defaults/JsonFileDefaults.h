@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <mutex>
+
 namespace orvixel {
 
 // The user's own values kept as one JSON object in a file (by default
@@ -21,8 +23,9 @@ namespace orvixel {
 // never leaves a partial file. When the file changes on disk (another process, an atomic replace by
 // an editor) it is read again and every key whose effective value changed is notified. A file that
 // cannot be parsed is renamed aside ("defaults.json.corrupt-<time>") with a log line, and the store
-// starts empty rather than overwriting it. Reads are safe from any thread; writes and signals
-// belong to the thread that owns the store.
+// starts empty rather than overwriting it. Reads and writes are safe from any thread; `changed` is
+// emitted on the thread that made the change (queued to receivers elsewhere), and on the owner
+// thread for changes read from the file.
 class JsonFileDefaults : public MemoryDefaults {
   Q_OBJECT
 
@@ -55,6 +58,7 @@ class JsonFileDefaults : public MemoryDefaults {
   QString path_;
   QByteArray lastSeen_;
   bool corruptOnDisk_ = false;
+  std::mutex writeMutex_;  // guards the file, lastSeen_ and corruptOnDisk_
   QFileSystemWatcher watcher_;
   QTimer* reloadTimer_ = nullptr;
 };

@@ -85,7 +85,12 @@ void FloatingPanel::setCornerRadius(qreal radius) {
 
 void FloatingPanel::setContent(QWidget* content) {
   if (content_ == content) return;
-  if (content_) content_->deleteLater();
+  if (content_) {
+    // Out of the layout at once, so the panel's size hint is the new content's right away.
+    layout()->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+  }
   content_ = content;
   if (content) {
     content->setParent(this);

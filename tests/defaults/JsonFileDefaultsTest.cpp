@@ -1,6 +1,7 @@
 #include "platform/defaults/JsonFileDefaults.h"
 #include "tests/support/LogCapture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -185,6 +186,21 @@ TEST_F(JsonFileDefaultsTest, ReadsFromOtherThreadsWhileWriting) {
   for (auto& t : readers) t.join();
   EXPECT_EQ(bad.load(), 0);
   EXPECT_EQ(store.intValue("n"), 200);
+}
+
+TEST_F(JsonFileDefaultsTest, WritesFromSeveralThreadsAllReachTheFile) {
+  {
+    JsonFileDefaults store(path());
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+      writers.emplace_back([&store, t] {
+        for (int i = 1; i <= 25; ++i) store.setValue(QString("w%1").arg(t), i);
+      });
+    for (auto& w : writers) w.join();
+    QCoreApplication::processEvents();
+  }
+  JsonFileDefaults reopened(path());
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(reopened.intValue(QString("w%1").arg(t)), 25);
 }
 
 }  // namespace
