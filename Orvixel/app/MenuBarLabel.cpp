@@ -1,11 +1,11 @@
 #include "Orvixel/app/MenuBarLabel.h"
 
+#include "Orvixel/app/Icon.h"
 #include "Orvixel/app/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/ui/TrayItem.h"
 #include "platform/ui/WindowPresenter.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -36,15 +36,6 @@ QPixmap drawnMark(int size, qreal dpr) {
   painter.drawRoundedRect(QRectF(2, 3.5, size - 4, size - 7), 3, 3);
   painter.setBrush(labelColor());
   painter.drawEllipse(QPointF(size / 2.0, size / 2.0), 2.6, 2.6);
-  return pixmap;
-}
-
-// Tints the icon's shape in the label colour, as a template image is drawn.
-QPixmap tinted(const QIcon& icon, int size, qreal dpr) {
-  QPixmap pixmap = icon.pixmap(QSize(size, size), dpr);
-  QPainter painter(&pixmap);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-  painter.fillRect(pixmap.rect(), labelColor());
   return pixmap;
 }
 
@@ -84,15 +75,13 @@ MenuBarLabelContent menuBarLabelContent(State state, double elapsed, bool showTi
 
 const QIcon& menuBarIcon() {
   static const QIcon icon = [] {
-    for (const char* path : {":/Icons/menubar.svg", ":/Icons/menubar.png"})
-      if (QFile::exists(QString::fromLatin1(path))) {
-        const QIcon source(QString::fromLatin1(path));
-        QIcon out;
-        for (qreal dpr : {1.0, 2.0}) out.addPixmap(tinted(source, kIconSize, dpr));
-        return out;
-      }
     QIcon out;
-    for (qreal dpr : {1.0, 2.0}) out.addPixmap(drawnMark(kIconSize, dpr));
+    for (qreal dpr : {1.0, 2.0}) {
+      QPixmap pixmap = hasIcon(QStringLiteral("menubar"))
+                           ? iconPixmap(QStringLiteral("menubar"), kIconSize, labelColor(), dpr)
+                           : drawnMark(kIconSize, dpr);
+      out.addPixmap(pixmap);
+    }
     return out;
   }();
   return icon;
