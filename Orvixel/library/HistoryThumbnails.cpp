@@ -27,6 +27,7 @@ QImage HistoryThumbnails::request(const QString& id, const QString& path) {
   if (QImage* image = cache_.object(id)) return *image;
   if (pending_.contains(id) || unreadable_.contains(id)) return {};
   pending_.insert(id);
+  ++loadsStarted_;
   auto work = [loader = loader_, path] { return loader(path, kThumbnailSide); };
   [](HistoryThumbnails* self, std::shared_ptr<bool> alive, QString id,
      decltype(work) work) -> QCoro::Task<> {

@@ -32,6 +32,8 @@ class HistoryThumbnails : public QObject {
   void clear();
 
   int pendingCount() const { return int(pending_.size()); }
+  // How many file reads were started so far.
+  int loadsStarted() const { return loadsStarted_; }
 
  signals:
   // A load finished with a picture.
@@ -42,6 +44,7 @@ class HistoryThumbnails : public QObject {
   QCache<QString, QImage> cache_;
   QSet<QString> pending_;
   QSet<QString> unreadable_;
+  int loadsStarted_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,160 @@
+#include "HistoryFixture.h"
+
+#include "Orvixel/library/HistoryCellDelegate.h"
+#include "Orvixel/library/HistoryModel.h"
+#include "Orvixel/library/HistoryThumbnails.h"
+#include "Orvixel/library/HistoryView.h"
+#include "Orvixel/library/QuickAccessActions.h"
+#include "Orvixel/library/QuickAccessController.h"
+#include "Orvixel/library/TimerSource.h"
+#include "platform/ui/TaskbarPresence.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+
+namespace orvixel::test {
+namespace {
+
+class HistoryViewTest : public HistoryTest {
+ protected:
+  void SetUp() override {
+    HistoryTest::SetUp();
+    context.library = access.get();
+    context.openEditor = [this](const CaptureRecord& r) { opened << "editor:" + r.id; };
+    context.openFile = [this](const QString& path) {
+      opened << "file:" + QFileInfo(path).fileName();
+    };
+  }
+  std::unique_ptr<HistoryView> openWindow() {
+    auto view = std::make_unique<HistoryView>(context);
+    view->resize(kHistoryWindowWidth, kHistoryWindowHeight);
+    view->show();
+    return view;
+  }
+  // Waits for the observed query to deliver rows matching `ids` (the database answers on a
+  // pool thread).
+  static bool shows(HistoryView& view, const QStringList& ids) {
+    return QTest::qWaitFor([&] {
+      QStringList now;
+      for (const CaptureRecord& r : view.model().records()) now << r.id;
+      return now == ids;
+    });
+  }
+
+  HistoryContext context;
+  QStringList opened;
+};
+
+TEST_F(HistoryViewTest, FollowsCommittedChangesNewestFirst) {
+  auto view = openWindow();
+  ASSERT_TRUE(shows(*view, {}));
+  EXPECT_TRUE(view->placeholderShown()) << "No captures yet";
+
+  store(historyRecord("OLD", "image", 30));
+  store(historyRecord("NEW", "video", 1));
+  store(historyRecord("MID", "gif", 10));
+  ASSERT_TRUE(shows(*view, {"NEW", "MID", "OLD"}));
+  EXPECT_FALSE(view->placeholderShown());
+
+  CaptureRecord uploading = view->model().record(2);
+  uploading.uploadState = "uploading";
+  library->store().updateUpload(uploading);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().record(2).uploadState == "uploading"; }));
+
+  library->store().deleteRecord("MID");
+  ASSERT_TRUE(shows(*view, {"NEW", "OLD"}));
+}
+
+TEST_F(HistoryViewTest, FilterNarrowsToKindAndGifsOnlyUnderAll) {
+  store(historyRecord("IMG", "image", 3));
+  store(historyRecord("VID", "video", 2));
+  store(historyRecord("GIF", "gif", 1));
+  auto view = openWindow();
+  ASSERT_TRUE(shows(*view, {"GIF", "VID", "IMG"}));
+  view->setFilter(HistoryView::Filter::images);
+  ASSERT_TRUE(shows(*view, {"IMG"}));
+  view->setFilter(HistoryView::Filter::videos);
+  ASSERT_TRUE(shows(*view, {"VID"}));
+  library->store().deleteRecord("VID");
+  ASSERT_TRUE(shows(*view, {}));
+  EXPECT_TRUE(view->placeholderShown()) << "a filter matching nothing shows the placeholder";
+  view->setFilter(HistoryView::Filter::all);
+  ASSERT_TRUE(shows(*view, {"GIF", "IMG"}));
+
+  view->hide();
+  store(historyRecord("LATER", "image", 0));
+  view->show();
+  EXPECT_EQ(view->filter(), HistoryView::Filter::all);
+  ASSERT_TRUE(shows(*view, {"LATER", "GIF", "IMG"}));
+}
+
+TEST_F(HistoryViewTest, OpeningMakesTheProgramRegular) {
+  TaskbarPresence::instance().setPolicy(ActivationPolicy::Accessory);
+  auto view = openWindow();
+  EXPECT_EQ(TaskbarPresence::instance().policy(), ActivationPolicy::Regular);
+}
+
+TEST_F(HistoryViewTest, DoubleClickOpensByKindAndIgnoresMissingFiles) {
+  store(historyRecord("PIC", "image", 3));
+  store(historyRecord("MOV", "video", 2));
+  store(historyRecord("GONE", "image", 1), false);
+  auto view = openWindow();
+  ASSERT_TRUE(shows(*view, {"GONE", "MOV", "PIC"}));
+  for (int row = 0; row < 3; ++row) {
+    const QRect cell = view->grid()->visualRect(view->model().index(row));
+    // A double click is a press followed by the double-click event at the same cell.
+    QTest::mousePress(view->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  EXPECT_EQ(opened, (QStringList{"file:MOV.mp4", "editor:PIC"}));
+}
+
+TEST_F(HistoryViewTest, TenThousandCapturesLoadThumbnailsOnlyForVisibleCells) {
+  library->store().db().write([&](db::Connection&) {
+    for (int i = 0; i < 10000; ++i)
+      store(historyRecord(QStringLiteral("R%1").arg(i, 5, 10, QChar('0')), "image", i), i < 40);
+  });
+  auto view = openWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().rowCount() == 10000; }));
+  EXPECT_EQ(view->model().record(0).id, "R00000");
+  QApplication::processEvents();
+  view->grid()->viewport()->repaint();
+  const int columns = view->grid()->columns();
+  EXPECT_EQ(columns, (kHistoryWindowWidth - 2 * 8) / 192);
+  const int visibleRows =
+      view->grid()->viewport()->height() / view->grid()->gridSize().height() + 2;
+  EXPECT_GT(view->thumbnails().loadsStarted(), 0);
+  EXPECT_LE(view->thumbnails().loadsStarted(), columns * visibleRows);
+
+  // A new capture lands on top without disturbing the rest.
+  store(historyRecord("NEWEST", "image", -1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().rowCount() == 10001; }));
+  EXPECT_EQ(view->model().record(0).id, "NEWEST");
+  library->store().deleteRecord("R00005");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().rowCount() == 10000; }));
+  EXPECT_EQ(view->model().rowOf("R00005"), -1);
+}
+
+TEST_F(HistoryViewTest, MissingThumbnailKeepsPlaceholderAndTriesOnce) {
+  int reads = 0;
+  HistoryThumbnails thumbnails(nullptr, [&](const QString&, int) {
+    ++reads;
+    return QImage();
+  });
+  EXPECT_TRUE(thumbnails.request("X", "/nowhere.jpg").isNull());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnails.pendingCount() == 0; }));
+  EXPECT_TRUE(thumbnails.request("X", "/nowhere.jpg").isNull());
+  QApplication::processEvents();
+  EXPECT_EQ(reads, 1);
+}
+
+TEST(HistoryCellDate, AbbreviatedMonthDayAndTimeInTheLocale) {
+  const QDateTime at(QDate(2025, 1, 31), QTime(14, 5), Qt::LocalTime);
+  EXPECT_EQ(HistoryCellDelegate::dateText(at, QLocale(QLocale::English, QLocale::UnitedStates)),
+            "Jan 31, 2:05 PM");
+  EXPECT_EQ(HistoryCellDelegate::dateText(at, QLocale(QLocale::German, QLocale::Germany)),
+            "Jan. 31, 14:05");
+}
+
+}  // namespace
+}  // namespace orvixel::test
