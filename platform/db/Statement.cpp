@@ -4,11 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace orvixel::db {
 
 namespace {
-constexpr auto kStoredDateFormat = "yyyy-MM-dd HH:mm:ss.zzz";
-constexpr auto kStoredDateFormatNoMs = "yyyy-MM-dd HH:mm:ss";
 
 const char* typeName(int type) {
   switch (type) {
@@ -27,18 +27,39 @@ const char* typeName(int type) {
 }  // namespace
 
 QString storedDateText(const QDateTime& date) {
-  return date.toUTC().toString(QString::fromLatin1(kStoredDateFormat));
+  const QDateTime utc = date.toUTC();
+  const QDate day = utc.date();
+  const QTime time = utc.time();
+  return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", day.year(), day.month(), day.day(),
+                           time.hour(), time.minute(), time.second(), time.msec());
 }
 
 std::optional<QDateTime> parseStoredDate(const QString& text) {
-  for (const char* format : {kStoredDateFormat, kStoredDateFormatNoMs}) {
-    QDateTime date = QDateTime::fromString(text, QString::fromLatin1(format));
-    if (date.isValid()) {
-      date.setTimeSpec(Qt::UTC);
-      return date;
+  // Fixed positions: "yyyy-MM-dd HH:mm:ss" with an optional ".SSS". Read by hand because the
+  // generic format parser costs more than the rest of decoding a row.
+  const qsizetype length = text.size();
+  if (length != 19 && length != 23) return std::nullopt;
+  auto number = [&](qsizetype at, qsizetype digits) {
+    int value = 0;
+    for (qsizetype i = at; i < at + digits; ++i) {
+      const char16_t c = text[i].unicode();
+      if (c < u'0' || c > u'9') return -1;
+      value = value * 10 + (c - u'0');
     }
-  }
-  return std::nullopt;
+    return value;
+  };
+  auto separator = [&](qsizetype at, char16_t c) { return text[at].unicode() == c; };
+  if (!separator(4, u'-') || !separator(7, u'-') || !separator(10, u' ') || !separator(13, u':') ||
+      !separator(16, u':') || (length == 23 && !separator(19, u'.')))
+    return std::nullopt;
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  const int millisecond = length == 23 ? number(20, 3) : 0;
+  if (std::min({year, month, day, hour, minute, second, millisecond}) < 0) return std::nullopt;
+  const QDate date(year, month, day);
+  const QTime time(hour, minute, second, millisecond);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return QDateTime(date, time, Qt::UTC);
 }
 
 Statement::Prepared::~Prepared() {
@@ -50,12 +71,14 @@ int Statement::Prepared::columnIndex(std::string_view name) {
     const int count = sqlite3_column_count(stmt);
     for (int i = 0; i < count; ++i) {
       const char* columnName = sqlite3_column_name(stmt, i);
-      if (columnName) columns.emplace(columnName, i);
+      if (columnName) columns.emplace_back(columnName, i);
     }
     columnsIndexed = true;
   }
-  auto it = columns.find(std::string(name));
-  return it == columns.end() ? -1 : it->second;
+  for (const auto& [columnName, index] : columns) {
+    if (columnName == name) return index;
+  }
+  return -1;
 }
 
 Statement::Statement(std::unique_ptr<Prepared> prepared, void* owner, Release release)

@@ -5,7 +5,8 @@
 #include "platform/db/Statement.h"
 
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace orvixel::db {
 
@@ -20,7 +21,7 @@ struct Statement::Prepared {
 
   sqlite3_stmt* stmt;
   bool columnsIndexed = false;
-  std::unordered_map<std::string, int> columns;
+  std::vector<std::pair<std::string, int>> columns;  // a handful: a linear search is fastest
 };
 
 }  // namespace orvixel::db

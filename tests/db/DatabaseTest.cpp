@@ -132,6 +132,17 @@ TEST(Database, DatesAreStoredAsUtcMillisecondText) {
   });
 }
 
+TEST(Database, OnlyTheStoredDateFormsParse) {
+  EXPECT_EQ(parseStoredDate("2025-01-31 13:05:09"),
+            QDateTime(QDate(2025, 1, 31), QTime(13, 5, 9), Qt::UTC));
+  EXPECT_EQ(parseStoredDate("2025-01-31 13:05:09.007"),
+            QDateTime(QDate(2025, 1, 31), QTime(13, 5, 9, 7), Qt::UTC));
+  for (const char* bad :
+       {"2025-02-30 00:00:00", "2025-01-31T13:05:09", "2025-01-31 13:05", "2025-01-31 13:05:09.5",
+        "2025-01-31 25:00:00.000", "x025-01-31 13:05:09"})
+    EXPECT_EQ(parseStoredDate(bad), std::nullopt) << bad;
+}
+
 TEST(Database, SerializesWritersFromManyThreads) {
   auto database = memoryWithTables();
   std::vector<std::thread> threads;
