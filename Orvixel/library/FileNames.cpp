@@ -1,5 +1,6 @@
 #include "Orvixel/library/FileNames.h"
 
+#include "Orvixel/app/Prefs.h"
 #include "Orvixel/library/Library.h"
 #include "platform/defaults/Defaults.h"
 
@@ -15,9 +16,6 @@
 namespace orvixel {
 
 namespace {
-
-constexpr auto kFileNameTemplateKey = "fileNameTemplate";
-constexpr auto kSuffix2xKey = "suffix2x";
 
 QString formatToken(QChar letter, const QDateTime& local) {
   const QLocale posix = QLocale::c();
@@ -222,7 +220,7 @@ QString Library::formatFileName(const QString& fileNameTemplate, const QDateTime
 
 QString Library::fileNameForRecord(const CaptureRecord& record) {
   if (record.title) return *record.title;
-  QString fileNameTemplate = defaults().stringValue(QString::fromLatin1(kFileNameTemplateKey));
+  QString fileNameTemplate = defaults().stringValue(QString::fromLatin1(key::fileNameTemplate));
   if (fileNameTemplate.isEmpty()) fileNameTemplate = QString::fromLatin1(kBuiltInFileNameTemplate);
   return formatFileName(fileNameTemplate, record.createdAt);
 }
@@ -239,7 +237,7 @@ QString Library::exportName(const CaptureRecord& record) const {
   QString name = fileNameBaseForRecord(record);
   const QString tail = extension.isEmpty() ? QString() : QChar('.') + extension;
   if (record.kind == QStringLiteral("image") &&
-      defaults().boolValue(QString::fromLatin1(kSuffix2xKey))) {
+      defaults().boolValue(QString::fromLatin1(key::suffix2x))) {
     const std::optional<int> dpi = storedHorizontalDpi(captureFilePath(record));
     if (dpi && *dpi >= 144) {
       const QString suffix = QStringLiteral("@%1x").arg(std::lround(*dpi / 72.0));
