@@ -10,7 +10,7 @@ namespace orvixel::shell {
 namespace {
 
 void unavailable(const Logger& log, const char* what) {
-  log.notice(QStringLiteral("%1 is unavailable in this build").arg(QLatin1String(what)));
+  log.notice(QStringLiteral("not available in this build: %1").arg(QLatin1String(what)));
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+#include "Orvixel/app/OrvixelApp.h"
+
+#include "Orvixel/app/MenuBarLabel.h"
+#include "Orvixel/app/MenuContent.h"
+#include "Orvixel/app/Prefs.h"
+#include "Orvixel/app/Services.h"
+#include "Orvixel/app/Toast.h"
+#include "Orvixel/app/UrlCommands.h"
+#include "Orvixel/app/Windows.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/input/GlobalShortcuts.h"
+#include "platform/log/Loggers.h"
+#include "platform/session/SingleInstance.h"
+#include "platform/ui/TaskbarPresence.h"
+#include "platform/ui/TrayItem.h"
+
+#include <QApplication>
+#include <QMenu>
+
+namespace orvixel {
+namespace {
+
+const Logger& appLog() {
+  static const Logger log(kLogSubsystem, "app");
+  return log;
+}
+
+UrlCommandTargets servicesTargets() {
+  Services& services = Services::shared();
+  return UrlCommandTargets{services.capture(), services.recording(), [] { openSettingsWindow(); }};
+}
+
+}  // namespace
+
+OrvixelApp::OrvixelApp(SingleInstance& instance, QObject* parent)
+    : QObject(parent), instance_(instance) {
+  connect(&instance_, &SingleInstance::openRequested, this, &OrvixelApp::openURLs);
+  connect(&instance_, &SingleInstance::activateRequested, this, &OrvixelApp::reopen);
+  // A newer instance started with --replace took over.
+  connect(&instance_, &SingleInstance::replaced, qApp, &QCoreApplication::quit);
+}
+
+OrvixelApp::~OrvixelApp() = default;
+
+void OrvixelApp::launch(const QStringList& startupUrls) {
+  willFinishLaunching();
+  didFinishLaunching();
+  if (!startupUrls.isEmpty()) openURLs(startupUrls);
+}
+
+void OrvixelApp::willFinishLaunching() {
+  installWindowCloseObserver();
+}
+
+void OrvixelApp::didFinishLaunching() {
+  registerDefaults();
+  makeTrayScene();
+  // A test host runs the program without its services.
+  if (qEnvironmentVariableIsSet("XCTestConfigurationFilePath")) {
+    stoppedEarly_ = true;
+    return;
+  }
+  Services& services = Services::shared();
+  setWindowContents(services.historyView(), services.settingsView());
+  services.setOpenHistoryWindow([] { openHistoryWindow(); });
+  services.startServices();
+}
+
+void OrvixelApp::makeTrayScene() {
+  tray_ = std::make_unique<TrayItem>();
+  Services& services = Services::shared();
+  MenuContent::Actions actions;
+  actions.openHistory = [] { openScene(kHistoryScene); };
+  actions.openSettings = [] { openSettingsWindow(); };
+  actions.quit = [] { QCoreApplication::quit(); };
+  actions.showToast = [](const QString& title) { Toast::show(title); };
+  menu_ = std::make_unique<MenuContent>(services.capture(), services.recording(), globalShortcuts(),
+                                        std::move(actions));
+  tray_->setMenuBuilder([menu = menu_.get()](QMenu& m) { menu->build(m); });
+  label_ = std::make_unique<MenuBarLabel>(services.recording(), *tray_,
+                                          [](const QString& id) { openScene(id); });
+  connect(&defaults(), &Defaults::changed, this, [this](const QString& changed) {
+    if (changed == QLatin1String(key::showMenuBarIcon)) updateTrayVisibility();
+  });
+  updateTrayVisibility();
+}
+
+void OrvixelApp::updateTrayVisibility() {
+  const bool show = defaults().boolValue(key::showMenuBarIcon);
+  tray_->setVisible(show);
+  if (show && !TrayItem::hostAvailable())
+    appLog().notice(QStringLiteral(
+        "no tray on this desktop: Orvixel stays reachable by its shortcuts and orvixel:// URLs"));
+}
+
+void OrvixelApp::reopen() {
+  if (!hasVisibleWindow()) openSettingsWindow();
+}
+
+void OrvixelApp::openURLs(const QStringList& urls) {
+  orvixel::openURLs(urls, servicesTargets);
+}
+
+}  // namespace orvixel

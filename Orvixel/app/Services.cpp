@@ -1,0 +1,194 @@
+#include "Orvixel/app/Services.h"
+
+#include "Orvixel/app/AppState.h"
+#include "Orvixel/app/PermissionWindow.h"
+#include "Orvixel/app/Prefs.h"
+#include "Orvixel/app/SelfTest.h"
+#include "Orvixel/app/ShortcutHandlers.h"
+#include "platform/core/Error.h"
+#include "platform/core/Tasks.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/input/GlobalShortcuts.h"
+#include "platform/log/Loggers.h"
+#include "platform/permissions/Permissions.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+
+namespace orvixel {
+namespace {
+
+constexpr int kPruneIntervalMs = 86'400'000;  // 24 h
+
+bool hasScreenAccess() {
+  return permissions().preflight(Permission::ScreenRecording);
+}
+
+}  // namespace
+
+Services& Services::shared() {
+  static Services* instance = new Services(makeMembers());
+  return *instance;
+}
+
+Services::Services(Members members, QObject* parent) : QObject(parent), m_(std::move(members)) {}
+
+// ---- Creation ---------------------------------------------------------------------------------
+// Each subsystem connects its real class in its own step.
+
+Services::Members Services::makeMembers() {
+  Members m;
+  makeEngine(m);
+  makeLibrary(m);
+  makeCaptureController(m);
+  makeRecordingController(m);
+  makeCloud(m);
+  makeEntryPoints(m);
+  makeViews(m);
+  return m;
+}
+
+void Services::makeEngine(Members& m) {
+  m.engine = std::make_unique<shell::CaptureEngine>();
+}
+
+void Services::makeLibrary(Members& m) {
+  const QString root = shell::libraryRoot();
+  try {
+    m.library = std::make_unique<shell::Library>();
+  } catch (const std::exception& failure) {
+    qFatal("Orvixel can't open its library at %s: %s", qUtf8Printable(root),
+           qUtf8Printable(describeError(failure)));
+  }
+}
+
+void Services::makeCaptureController(Members& m) {
+  m.capture = std::make_unique<shell::CaptureController>();
+}
+
+void Services::makeRecordingController(Members& m) {
+  m.recording = std::make_unique<shell::RecordingController>();
+}
+
+void Services::makeCloud(Members& m) {
+  m.tokenStore = std::make_unique<shell::TokenStore>();
+  m.account = std::make_unique<shell::Account>();
+  m.notifier = std::make_unique<shell::Notifier>();
+  m.poller = std::make_unique<shell::NotificationPoller>();
+}
+
+void Services::makeEntryPoints(Members& m) {
+  m.desktopCover = std::make_unique<shell::DesktopCover>();
+  m.textRecognition = std::make_unique<shell::TextRecognition>();
+}
+
+void Services::makeViews(Members& m) {
+  m.historyView = nullptr;
+  m.settingsView = nullptr;
+}
+
+// ---- Start-up ---------------------------------------------------------------------------------
+
+void Services::startServices() {
+  if (started_) return;
+  started_ = true;
+  readSignedIn();
+  startAccountRefresh();
+  readScreenPermission();
+  startEngine();
+  startOCRWarmUp();
+  installNotificationDelegate();
+  startNotificationPoller();
+  installShortcutHandlers();
+  resumeUploads();
+  pruneLibrary();
+  startPruneTimer();
+  askForScreenPermission();
+  startSelfTestHook();
+}
+
+void Services::readSignedIn() {
+  AppState::shared().setSignedIn(m_.tokenStore->read().has_value());
+}
+
+void Services::startAccountRefresh() {
+  // Without a stored token the refresh ends at once, without a request.
+  [](shell::Account& account) -> QCoro::Task<> { co_await account.refreshAccount(); }(*m_.account);
+}
+
+void Services::readScreenPermission() {
+  AppState::shared().setHasScreenPermission(hasScreenAccess());
+}
+
+void Services::startEngine() {
+  m_.engine->start();
+}
+
+void Services::startOCRWarmUp() {
+  [](shell::TextRecognition& ocr) -> QCoro::Task<> {
+    co_await runInBackground([&ocr] { ocr.warmUpOCR(); }, Priority::Background);
+  }(*m_.textRecognition);
+}
+
+void Services::installNotificationDelegate() {
+  m_.notifier->becomeDelegate();
+}
+
+void Services::startNotificationPoller() {
+  m_.poller->start();
+}
+
+void Services::installShortcutHandlers() {
+  registerShortcutHandlers(globalShortcuts(),
+                           ShortcutTargets{*m_.capture, *m_.recording, *m_.desktopCover, [this] {
+                                             if (openHistoryWindow_) openHistoryWindow_();
+                                           }});
+}
+
+void Services::resumeUploads() {
+  m_.capture->resumePendingUploads();
+}
+
+void Services::startPruneTimer() {
+  pruneTimer_ = new QTimer(this);
+  pruneTimer_->setInterval(kPruneIntervalMs);
+  connect(pruneTimer_, &QTimer::timeout, this, &Services::pruneLibrary);
+  pruneTimer_->start();
+}
+
+void Services::askForScreenPermission() {
+  if (!hasScreenAccess()) showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle);
+}
+
+void Services::startSelfTestHook() {
+  if (!qEnvironmentVariableIsSet("ORVIXEL_RECORD_TEST")) return;
+  const std::optional<double> seconds = parseSelfTestSeconds(qgetenv("ORVIXEL_RECORD_TEST"));
+  if (!seconds) return;
+  // The scripts that drive the self-test read its progress from standard output as it happens.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  [](shell::RecordingController& recording, double length) -> QCoro::Task<> {
+    co_await recording.runSelfTest(length);
+  }(*m_.recording, *seconds);
+}
+
+// ---- Retention purge --------------------------------------------------------------------------
+
+void Services::pruneLibrary() {
+  shell::Library* library = m_.library.get();
+  const int days = defaults().intValue(key::retentionDays);
+  [](shell::Library* library, int days) -> QCoro::Task<> {
+    co_await runInBackground(
+        [library, days] {
+          try {
+            const int pruned = library->purgeExpired(days, QDateTime::currentDateTime());
+            if (pruned > 0) libraryLog().info(QStringLiteral("pruned %1 captures").arg(pruned));
+          } catch (const std::exception& failure) {
+            libraryLog().error(QStringLiteral("prune failed: %1").arg(describeError(failure)));
+          }
+        },
+        Priority::Utility);
+  }(library, days);
+}
+
+}  // namespace orvixel

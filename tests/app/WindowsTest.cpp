@@ -1,0 +1,143 @@
+#include "Orvixel/app/Prefs.h"
+#include "Orvixel/app/Windows.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/defaults/MemoryDefaults.h"
+#include "platform/ui/TaskbarPresence.h"
+#include "platform/ui/WindowPresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace orvixel {
+namespace {
+
+ActivationPolicy policy() {
+  return TaskbarPresence::instance().policy();
+}
+
+class WindowsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = setDefaults(std::make_unique<MemoryDefaults>());
+    registerDefaults();
+    installWindowCloseObserver();
+    setSavedOpenWindowAction({});
+    TaskbarPresence::instance().setPolicy(ActivationPolicy::Regular);
+  }
+  void TearDown() override {
+    for (const QString& id : WindowPresenter::instance().identifiers())
+      if (QWidget* w = WindowPresenter::instance().window(id)) w->hide();
+    setDefaults(std::move(previous_));
+  }
+
+  QWidget* window(const QString& identifier, bool visible = true) {
+    auto w = std::make_unique<QWidget>();
+    setWindowIdentifier(w.get(), identifier);
+    if (visible) w->show();
+    owned_.push_back(std::move(w));
+    return owned_.back().get();
+  }
+  // Closes a window as the user would and lets the close observer run.
+  static void closeAndSettle(QWidget* w) {
+    w->close();
+    QTest::qWait(10);
+  }
+
+  std::vector<std::unique_ptr<QWidget>> owned_;
+  std::unique_ptr<Defaults> previous_;
+};
+
+TEST_F(WindowsTest, OnlyVisibleCountedWindowsKeepTheTaskbarPresence) {
+  QWidget* settings = window("Settings");
+  QWidget* history = window("history");
+  QWidget* prefixed = window("app-history-1");
+  QWidget* editor = window("editor");
+  QWidget* hiddenHistory = window("history", false);
+  QWidget* plain = window("");
+  QWidget* otherCase = window("History");
+
+  EXPECT_TRUE(keepsDockIcon(settings, nullptr));
+  EXPECT_TRUE(keepsDockIcon(history, nullptr));
+  EXPECT_TRUE(keepsDockIcon(prefixed, nullptr));
+  EXPECT_FALSE(keepsDockIcon(history, history));
+  EXPECT_FALSE(keepsDockIcon(hiddenHistory, nullptr));
+  EXPECT_FALSE(keepsDockIcon(plain, nullptr));
+  EXPECT_FALSE(keepsDockIcon(otherCase, nullptr));
+  EXPECT_TRUE(keepsDockIcon(editor, nullptr));
+  defaults().setValue(key::annDockIcon, false);
+  EXPECT_FALSE(keepsDockIcon(editor, nullptr));
+}
+
+TEST_F(WindowsTest, ClosingTheLastCountedWindowDropsThePresence) {
+  QWidget* settings = window("Settings");
+  QWidget* history = window("history");
+  QWidget* permission = window("");  // a presenter window carries no identifier
+  closeAndSettle(history);
+  EXPECT_EQ(policy(), ActivationPolicy::Regular);
+  closeAndSettle(settings);
+  EXPECT_EQ(policy(), ActivationPolicy::Accessory);
+  EXPECT_TRUE(permission->isVisible());
+}
+
+TEST_F(WindowsTest, AnEditorWindowCountsOnlyWhileTheSettingSaysSo) {
+  QWidget* editor = window("editor");
+  QWidget* settings = window("Settings");
+  defaults().setValue(key::annDockIcon, false);
+  closeAndSettle(settings);
+  EXPECT_EQ(policy(), ActivationPolicy::Accessory);
+
+  TaskbarPresence::instance().setPolicy(ActivationPolicy::Regular);
+  defaults().setValue(key::annDockIcon, true);
+  updateDockIconPolicy(nullptr);
+  EXPECT_EQ(policy(), ActivationPolicy::Regular);
+  closeAndSettle(editor);
+  EXPECT_EQ(policy(), ActivationPolicy::Accessory);
+}
+
+TEST_F(WindowsTest, HistoryWithoutTheTrayOpensTheFallbackWindowThatDoesNotCount) {
+  TaskbarPresence::instance().setPolicy(ActivationPolicy::Accessory);
+  openHistoryWindow();
+  QWidget* fallback = WindowPresenter::instance().window(kHistoryFallback);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_TRUE(fallback->isVisible());
+  EXPECT_EQ(windowIdentifier(fallback), QString());
+  EXPECT_EQ(fallback->size(), QSize(kHistoryWidth, kHistoryHeight));
+  EXPECT_EQ(policy(), ActivationPolicy::Regular);  // its view switches the presence on
+
+  openSettingsWindow();
+  QWidget* settings = WindowPresenter::instance().window("settings");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(windowIdentifier(settings), QString(kSettingsScene));
+  closeAndSettle(settings);
+  EXPECT_EQ(policy(), ActivationPolicy::Accessory);
+  EXPECT_TRUE(fallback->isVisible());
+
+  // A second request shows the same window again.
+  fallback->hide();
+  openHistoryWindow();
+  EXPECT_EQ(WindowPresenter::instance().window(kHistoryFallback), fallback);
+}
+
+TEST_F(WindowsTest, HistoryGoesThroughTheTraysSavedActionOnceItExists) {
+  QStringList opened;
+  setSavedOpenWindowAction([&](const QString& id) { opened << id; });
+  openHistoryWindow();
+  EXPECT_EQ(opened, QStringList{"history"});
+
+  openScene("history");
+  QWidget* scene = WindowPresenter::instance().window("history");
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(windowIdentifier(scene), QString("history"));
+  openScene("history");
+  EXPECT_EQ(WindowPresenter::instance().window("history"), scene);
+  EXPECT_TRUE(hasVisibleWindow());
+  setSavedOpenWindowAction({});
+}
+
+}  // namespace
+}  // namespace orvixel
