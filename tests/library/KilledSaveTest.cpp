@@ -23,6 +23,8 @@ TEST(KilledSave, LeavesOnlyWholeFilesAndRowsWithFiles) {
     QProcess child;
     child.start(QStringLiteral(LIBRARY_SAVE_CHILD), {root});
     ASSERT_TRUE(child.waitForStarted(5000));
+    // The first run lets one save finish, so there are rows to check however slow the machine.
+    if (run == 0) ASSERT_TRUE(child.waitForReadyRead(20000));
     QThread::msleep(40 + QRandomGenerator::global()->bounded(260));
     child.kill();
     child.waitForFinished(5000);
