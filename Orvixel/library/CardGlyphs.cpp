@@ -2,7 +2,9 @@
 
 #include "Orvixel/app/Icon.h"
 
+#include <QHash>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <cmath>
 
@@ -115,7 +117,17 @@ void drawGlyph(QPainter& painter, const QString& name, const QRectF& box, const 
   const QString resource = name == "delete" ? QStringLiteral("trash") : name;
   if (hasIcon(resource)) {
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap pixmap = iconPixmap(resource, std::min(box.width(), box.height()), color, dpr);
+    const qreal side = std::min(box.width(), box.height());
+    // Icons are drawn from SVG; grids draw the same few many times, so keep what was drawn.
+    static QHash<QString, QPixmap> drawn;
+    const QString key =
+        QStringLiteral("%1/%2/%3/%4").arg(resource).arg(side).arg(color.rgba()).arg(dpr);
+    auto it = drawn.find(key);
+    if (it == drawn.end()) {
+      if (drawn.size() > 256) drawn.clear();
+      it = drawn.insert(key, iconPixmap(resource, side, color, dpr));
+    }
+    const QPixmap& pixmap = *it;
     const QSizeF size = pixmap.deviceIndependentSize();
     painter.drawPixmap(
         QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2), pixmap);

@@ -6,18 +6,46 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHash>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 
 namespace orvixel {
 namespace {
 
-QFont captionFont() {
-  QFont font = QApplication::font();
-  font.setPixelSize(11);
+const QFont& captionFont() {
+  static const QFont font = [] {
+    QFont f = QApplication::font();
+    f.setPixelSize(11);
+    return f;
+  }();
   return font;
+}
+
+int captionHeight() {
+  static const int height = QFontMetrics(captionFont()).height();
+  return height;
+}
+
+// The faint rounded fill behind a thumbnail, drawn once per size: paths are costly to fill on
+// every paint of a grid.
+QPixmap areaBackground(QSize size, const QColor& fill, qreal dpr) {
+  static QHash<QString, QPixmap> drawn;
+  const QString key =
+      QStringLiteral("%1x%2/%3/%4").arg(size.width()).arg(size.height()).arg(fill.rgba()).arg(dpr);
+  auto it = drawn.find(key);
+  if (it != drawn.end()) return *it;
+  QPixmap pixmap(size * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
+  if (drawn.size() > 16) drawn.clear();
+  return *drawn.insert(key, pixmap);
 }
 
 QRect contentRect(const QRect& cell) {
@@ -32,7 +60,7 @@ HistoryCellDelegate::HistoryCellDelegate(HistoryThumbnails& thumbnails, Thumbnai
     : QStyledItemDelegate(parent), thumbnails_(thumbnails), path_(std::move(path)) {}
 
 int HistoryCellDelegate::contentHeight() {
-  return kThumbHeight + kGap + QFontMetrics(captionFont()).height();
+  return kThumbHeight + kGap + captionHeight();
 }
 
 QString HistoryCellDelegate::dateText(const QDateTime& createdAt, const QLocale& locale) {
@@ -45,7 +73,7 @@ QString HistoryCellDelegate::dateText(const QDateTime& createdAt, const QLocale&
 QRect HistoryCellDelegate::markRect(const QRect& cell) {
   const QRect content = contentRect(cell);
   const int lineTop = content.top() + kThumbHeight + kGap;
-  const int line = QFontMetrics(captionFont()).height();
+  const int line = captionHeight();
   return {content.right() - 13, lineTop + (line - 14) / 2, 14, 14};
 }
 
@@ -63,21 +91,22 @@ void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   painter->setRenderHint(QPainter::SmoothPixmapTransform);
 
   const QRectF thumbArea(content.left(), content.top(), content.width(), kThumbHeight);
-  QPainterPath outline;
-  outline.addRoundedRect(thumbArea, 8, 8);
   QColor fill = palette.color(QPalette::Text);
   fill.setAlphaF(0.06);
-  painter->fillPath(outline, fill);
+  const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  painter->drawPixmap(thumbArea.topLeft(), areaBackground(thumbArea.size().toSize(), fill, dpr));
   const QImage image = thumbnails_.request(record.id, path_(record));
   if (!image.isNull()) {
-    painter->save();
-    painter->setClipPath(outline);
-    const QSizeF fitted = QSizeF(image.size()).scaled(thumbArea.size(), Qt::KeepAspectRatio);
-    painter->drawImage(
-        QRectF(thumbArea.center().x() - fitted.width() / 2,
-               thumbArea.center().y() - fitted.height() / 2, fitted.width(), fitted.height()),
-        image);
-    painter->restore();
+    // The picture comes with rounded corners at the area's height, so it is only placed.
+    const QSizeF own = QSizeF(image.size()) / image.devicePixelRatio();
+    const QSizeF fitted = own.scaled(thumbArea.size(), Qt::KeepAspectRatio);
+    const QRectF target(thumbArea.center().x() - fitted.width() / 2,
+                        thumbArea.center().y() - fitted.height() / 2, fitted.width(),
+                        fitted.height());
+    if (fitted == own)
+      painter->drawImage(target.topLeft(), image);
+    else
+      painter->drawImage(target, image);
   } else {
     QColor secondary = palette.color(QPalette::Text);
     secondary.setAlphaF(0.5);
@@ -85,13 +114,13 @@ void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     drawGlyph(*painter, "image", QRectF(c.x() - 14, c.y() - 14, 28, 28), secondary);
   }
   if (option.state & QStyle::State_Selected) {
-    QPen pen(palette.color(QPalette::Highlight), 2);
-    painter->setPen(pen);
-    painter->drawPath(outline);
+    painter->setPen(QPen(palette.color(QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(thumbArea, 8, 8);
   }
 
   const QRect line(content.left(), content.top() + kThumbHeight + kGap, content.width(),
-                   QFontMetrics(captionFont()).height());
+                   captionHeight());
   painter->setFont(captionFont());
   painter->setPen(palette.color(QPalette::Text));
   painter->drawText(line.adjusted(0, 0, -18, 0), Qt::AlignLeft | Qt::AlignVCenter,

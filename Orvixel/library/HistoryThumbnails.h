@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,10 @@ class HistoryThumbnails : public QObject {
   explicit HistoryThumbnails(QObject* parent = nullptr, Loader loader = {});
   ~HistoryThumbnails() override;
 
+  // Pictures are kept at most this tall (in points, at that pixel ratio), scaled once on the pool
+  // thread, so painting a cell copies them without scaling.
+  void setDisplayHeight(int points, qreal devicePixelRatio);
+
   // The loaded picture of capture `id`, or a null image: then a load from `path` starts unless
   // one runs or the file was found unreadable already.
   QImage request(const QString& id, const QString& path);
@@ -32,7 +37,7 @@ class HistoryThumbnails : public QObject {
   void clear();
 
   int pendingCount() const { return int(pending_.size()); }
-  // How many file reads were started so far.
+  // How many file reads were started so far (requests dropped before their turn not counted).
   int loadsStarted() const { return loadsStarted_; }
 
  signals:
@@ -40,11 +45,18 @@ class HistoryThumbnails : public QObject {
   void loaded(const QString& id);
 
  private:
+  void pump();
+  void load(const QString& id, const QString& path);
+
   Loader loader_;
+  std::deque<std::pair<QString, QString>> queue_;  // id, path; newest first
+  int inFlight_ = 0;
   QCache<QString, QImage> cache_;
   QSet<QString> pending_;
   QSet<QString> unreadable_;
   int loadsStarted_ = 0;
+  int displayHeight_ = 0;
+  qreal devicePixelRatio_ = 1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

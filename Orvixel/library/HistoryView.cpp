@@ -128,6 +128,7 @@ HistoryView::HistoryView(HistoryContext context, QWidget* parent)
         return library ? library->thumbnailPath(record) : QString();
       },
       this);
+  thumbnails_->setDisplayHeight(HistoryCellDelegate::kThumbHeight, devicePixelRatioF());
   grid_->setModel(model_);
   grid_->setCellDelegate(delegate_);
 
@@ -193,13 +194,10 @@ QWidget* HistoryView::makeToolbar() {
           [this](int id) { setFilter(Filter(id)); });
   row->addWidget(segments);
   row->addStretch(1);
-  auto purge = context_.purge;
-  retention_ = new RetentionPicker(
-      RetentionPicker::retentionDaysBinding(),
-      [purge] {
-        if (purge) purge();
-      },
-      bar);
+  // Without a purge of its own the picker runs the one the shell installed for every picker.
+  retention_ = context_.purge ? new RetentionPicker(RetentionPicker::retentionDaysBinding(),
+                                                    context_.purge, bar)
+                              : new RetentionPicker(bar);
   row->addWidget(retention_);
   return bar;
 }
@@ -244,6 +242,7 @@ void HistoryView::stopObservation() {
 
 void HistoryView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  thumbnails_->setDisplayHeight(HistoryCellDelegate::kThumbHeight, devicePixelRatioF());
   if (!observation_) startObservation();
   TaskbarPresence& presence = TaskbarPresence::instance();
   if (presence.policy() != ActivationPolicy::Regular) presence.setPolicy(ActivationPolicy::Regular);

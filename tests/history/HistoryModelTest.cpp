@@ -9,7 +9,11 @@ namespace {
 
 QList<CaptureRecord> rows(std::initializer_list<const char*> ids) {
   QList<CaptureRecord> out;
-  for (const char* id : ids) out << historyRecord(id, "image", 0);
+  const QDateTime at(QDate(2025, 1, 31), QTime(14, 5), Qt::UTC);
+  for (const char* id : ids) {
+    out << historyRecord(id, "image", 0);
+    out.last().createdAt = at;
+  }
   return out;
 }
 
