@@ -1,8 +1,12 @@
 #include "platform/db/Observation.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace orvixel::db;
 
@@ -37,6 +41,10 @@ TEST_F(ObservationTest, DeliversCurrentResultThenOnePerCommittedChange) {
   insert("watched");
   auto observation = observeCount();
   QSignalSpy updates(observation.get(), &Observation::updated);
+  bool offMainThread = false;
+  QObject::connect(observation.get(), &Observation::updated, [&] {
+    offMainThread = offMainThread || QThread::currentThread() != qApp->thread();
+  });
   EXPECT_FALSE(observation->hasResult());  // never from inside the constructor
   ASSERT_TRUE(updates.wait(2000));
   EXPECT_EQ(observation->value(), 1);
@@ -54,6 +62,17 @@ TEST_F(ObservationTest, DeliversCurrentResultThenOnePerCommittedChange) {
                std::runtime_error);
   EXPECT_FALSE(updates.wait(300));
   EXPECT_EQ(updates.count(), 2);
+  EXPECT_FALSE(offMainThread);
+}
+
+TEST_F(ObservationTest, WritesFromOtherThreadsStillArriveOnTheMainThread) {
+  auto observation = observeCount();
+  QSignalSpy updates(observation.get(), &Observation::updated);
+  ASSERT_TRUE(updates.wait(2000));
+  std::thread writer([&] { insert("watched"); });
+  writer.join();
+  ASSERT_TRUE(updates.wait(2000));
+  EXPECT_EQ(observation->value(), 1);
 }
 
 TEST_F(ObservationTest, BurstOfWritesEndsWithTheLatestResult) {
