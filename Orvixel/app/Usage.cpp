@@ -23,6 +23,13 @@ constexpr const char* kWireNames[] = {
     "self_timer",       "recording",         "upload",
     "editor_open",      "inline_annotate",
 };
+// A reply is resumed from inside its own `finished` signal: it is deleted on the next turn of
+// the event loop, never during that emission.
+struct DeleteLater {
+  void operator()(QObject* object) const { object->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
+
 constexpr int kMaxDays = 31;
 constexpr int kTimeoutMs = 60'000;
 
@@ -182,7 +189,7 @@ void removeDays(const QSet<QString>& days) {
 QCoro::Task<> flushNow() {
   auto upload = prepareUpload(now());
   if (!upload) co_return;
-  std::unique_ptr<QNetworkReply> reply(network().post(upload->request, upload->body));
+  ReplyPtr reply(network().post(upload->request, upload->body));
   if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status == 202 || status == 400) removeDays(upload->days);

@@ -25,16 +25,7 @@ using test::StubHttpServer;
 
 // The API base URL is fixed for the process at its first use, so one server serves every test.
 StubHttpServer& server() {
-  static StubHttpServer* instance = [] {
-    auto* s = new StubHttpServer();
-    const QString base = s->url().toString();
-    setInfoLookup([base](const QString& key) -> QVariant {
-      if (key == QLatin1String("OrvixelAPIURL")) return base;
-      if (key == QLatin1String("OrvixelCloudURL")) return QStringLiteral("https://example.test");
-      return {};
-    });
-    return s;
-  }();
+  static StubHttpServer* instance = new StubHttpServer();
   return *instance;
 }
 
@@ -48,7 +39,8 @@ class UsageTest : public ::testing::Test {
     store->registerDefaults({{QStringLiteral("usageStats"), true}});
     previous_ = setDefaults(std::move(store));
     previousInfo_ = setInfo(std::make_unique<MemoryInfo>(
-        QMap<QString, QString>{{QStringLiteral("OrvixelVersion"), QStringLiteral("1.4.2")}}));
+        QMap<QString, QString>{{QStringLiteral("OrvixelVersion"), QStringLiteral("1.4.2")},
+                               {QStringLiteral("OrvixelAPIURL"), server().url().toString()}}));
     Usage::setClockForTesting([] { return kNow; });
   }
   void TearDown() override {

@@ -18,6 +18,14 @@ StubHttpServer::StubHttpServer(QObject* parent) : QObject(parent) {
   setStatus(200);
 }
 
+StubHttpServer::~StubHttpServer() {
+  // The sockets go before the members their signals touch.
+  for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) {
+    socket->disconnect(this);
+    delete socket;
+  }
+}
+
 QUrl StubHttpServer::url(const QString& path) const {
   return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
 }

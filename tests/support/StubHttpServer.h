@@ -37,6 +37,7 @@ class StubHttpServer : public QObject {
   using Responder = std::function<Response(const Request&)>;
 
   explicit StubHttpServer(QObject* parent = nullptr);
+  ~StubHttpServer() override;
 
   quint16 port() const { return server_.serverPort(); }
   // "http://127.0.0.1:<port>" followed by `path`.
