@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+
+#include <cstdint>
+#include <functional>
+
+namespace orvixel {
+
+// One of the program's own top-level windows as the capture engine sees it.
+struct OwnWindow {
+  qint64 number = 0;  // the native window id
+  bool visible = false;
+  int level = 0;  // 0 for ordinary windows; panels above them are higher, the cover lower
+  bool isDesktopCover = false;
+
+  friend bool operator==(const OwnWindow&, const OwnWindow&) = default;
+};
+
+// The program's own top-level windows that have a native window, in Qt's order.
+QList<OwnWindow> currentOwnWindows();
+using OwnWindowList = std::function<QList<OwnWindow>()>;
+
+// The own windows that stay visible in captures and recordings: each visible one at the
+// ordinary level or belonging to the desktop cover, whose number fits 32 bits unsigned.
+QSet<uint32_t> keptWindows(const QList<OwnWindow>& windows);
+
+bool fitsWindowNumber(qint64 number);
+
+}  // namespace orvixel

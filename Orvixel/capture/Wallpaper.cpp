@@ -1,0 +1,143 @@
+#include "Orvixel/capture/Wallpaper.h"
+
+#include "Orvixel/app/Prefs.h"
+#include "Orvixel/capture/HexColor.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/screen/DesktopPicture.h"
+
+#include <QColorSpace>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QScreen>
+#include <QSet>
+
+#include <cmath>
+
+namespace orvixel {
+namespace Wallpaper {
+namespace {
+
+// A picture file as it is now: a replaced or repaired file at the same path is another key.
+struct FileKey {
+  QString path;
+  qint64 size = -1;
+  qint64 modified = 0;
+  friend bool operator==(const FileKey&, const FileKey&) = default;
+};
+size_t qHash(const FileKey& k, size_t seed = 0) {
+  return ::qHashMulti(seed, k.path, k.size, k.modified);
+}
+
+QHash<FileKey, QImage>& imageCache() {
+  static QHash<FileKey, QImage> cache;
+  return cache;
+}
+QSet<FileKey>& failedImages() {
+  static QSet<FileKey> failed;
+  return failed;
+}
+
+constexpr qsizetype kMaxCachedImages = 4;
+
+int screenIndex(const QScreen* screen) {
+  const auto list = screenList();
+  const auto it = std::find(list.begin(), list.end(), screen);
+  return it == list.end() ? -1 : int(it - list.begin());
+}
+
+}  // namespace
+
+QColor color() {
+  if (auto c = parseHexColor(defaults().stringValue(key::wallpaperColor))) return *c;
+  return *parseHexColor(QStringLiteral("#D6DEE6"));
+}
+
+std::optional<QImage> loadImage(const QUrl& fileUrl) {
+  if (!fileUrl.isLocalFile()) return std::nullopt;
+  const QFileInfo info(fileUrl.toLocalFile());
+  const FileKey key{info.absoluteFilePath(), info.exists() ? info.size() : -1,
+                    info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0};
+  if (auto it = imageCache().constFind(key); it != imageCache().constEnd()) return *it;
+  if (failedImages().contains(key)) return std::nullopt;
+  QImageReader reader(key.path);  // keeps Qt's allocation limit against oversized pictures
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
+  if (image.isNull()) {
+    failedImages().insert(key);
+    return std::nullopt;
+  }
+  if (imageCache().size() >= kMaxCachedImages) imageCache().clear();
+  imageCache().insert(key, image);
+  return image;
+}
+
+void clearImageCaches() {
+  imageCache().clear();
+  failedImages().clear();
+}
+
+std::optional<QUrl> desktopImageURL(const QScreen* screen) {
+  if (!screen) return std::nullopt;
+  return desktopPictures().pictureOf(screen->name(), screenIndex(screen)).url;
+}
+
+DesktopImage desktopImage(const QScreen* screen) {
+  const DesktopPicture picture =
+      screen ? desktopPictures().pictureOf(screen->name(), screenIndex(screen)) : DesktopPicture{};
+  const auto snapshot = snapshots().constFind(displayIDOfScreen(screen));
+  const bool hasSnapshot = snapshot != snapshots().constEnd();
+  DesktopImage out;
+  if (hasSnapshot && snapshot->url == picture.url)
+    out.picture = snapshot->image;
+  else if (auto loaded = picture.url ? loadImage(*picture.url) : std::nullopt)
+    out.picture = *loaded;
+  else if (hasSnapshot)
+    out.picture = snapshot->image;
+  out.fillColor = picture.fillColor.value_or(QColor(Qt::black));
+  out.fill = picture.allowClipping.value_or(true);
+  return out;
+}
+
+CoverContent coverContent(const QScreen* screen) {
+  const QString mode = defaults().stringValue(key::wallpaperMode);
+  if (mode == "color") return {std::nullopt, color(), true};
+  if (mode == "custom") {
+    const QString path = defaults().stringValue(key::wallpaperPath);
+    if (!path.isEmpty())
+      if (auto picture = loadImage(QUrl::fromLocalFile(path))) return {*picture, Qt::black, true};
+  }
+  const DesktopImage desktop = desktopImage(screen);
+  return {desktop.picture, desktop.fillColor, desktop.fill};
+}
+
+QImage windowBackdrop(const QImage& image, const QScreen* screen, double scale) {
+  const double level = defaults().doubleValue(key::windowPadding);
+  const double padding = std::trunc((level * 20 + 12) * scale);
+  // Only a hand-edited setting gets here out of range; the window then goes without a backdrop.
+  if (!std::isfinite(padding) || padding < 0 || padding > 16384 || image.isNull()) return image;
+  const int pad = int(padding);
+  const QSize size(image.width() + 2 * pad, image.height() + 2 * pad);
+  QImage out(size, QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return image;
+  out.setColorSpace(image.colorSpace().isValid() ? image.colorSpace()
+                                                 : QColorSpace(QColorSpace::SRgb));
+  const CoverContent content = coverContent(screen);
+  out.fill(content.background);
+  QPainter p(&out);
+  if (content.picture && !content.picture->isNull()) {
+    // The backdrop always covers: scale by the larger ratio, centre, and cut the overflow.
+    const QImage& picture = *content.picture;
+    const double k =
+        std::max(double(size.width()) / picture.width(), double(size.height()) / picture.height());
+    QRectF target(0, 0, picture.width() * k, picture.height() * k);
+    target.moveCenter(QRectF(QPointF(0, 0), QSizeF(size)).center());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, picture);
+  }
+  p.drawImage(QPoint(pad, pad), image);
+  return out;
+}
+
+}  // namespace Wallpaper
+}  // namespace orvixel

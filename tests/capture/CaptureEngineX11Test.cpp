@@ -1,0 +1,163 @@
+#include "Orvixel/app/Prefs.h"
+#include "Orvixel/capture/CaptureEngine.h"
+#include "Orvixel/capture/Pasteboard.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/defaults/MemoryDefaults.h"
+#include "platform/screen/XcbScreenSource.h"
+#include "platform/ui/FloatingPanel.h"
+#include "tests/capture/AwaitTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace orvixel {
+namespace {
+
+using test::await;
+
+void settle() {
+  QTest::qWait(200);
+}
+
+void paintSolid(QWidget* w, QColor color) {
+  QPalette palette;
+  palette.setColor(QPalette::Window, color);
+  w->setPalette(palette);
+  w->setAutoFillBackground(true);
+}
+
+std::unique_ptr<QWidget> showSolid(QColor color, QRect geometry) {
+  auto w = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+  paintSolid(w.get(), color);
+  w->setGeometry(geometry);
+  w->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  settle();
+  return w;
+}
+
+QRect onScreen(const QWidget& w) {
+  return QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
+}
+
+bool allPixels(const QImage& image, QRgb rgb) {
+  for (int y = 0; y < image.height(); y += 7)
+    for (int x = 0; x < image.width(); x += 7)
+      if ((image.pixel(x, y) & 0xffffff) != (rgb & 0xffffff)) return false;
+  return true;
+}
+
+class CaptureEngineX11Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    previousDefaults = setDefaults(std::make_unique<MemoryDefaults>());
+    registerDefaults();
+  }
+  void TearDown() override { setDefaults(std::move(previousDefaults)); }
+
+  DisplayID display() const { return displayIDOfScreen(QGuiApplication::primaryScreen()); }
+  QImage grab(const QRect& pointsOnPrimary) {
+    return await(engine.captureDisplay(display(), QRectF(pointsOnPrimary), std::nullopt, false));
+  }
+
+  XcbScreenSource source;
+  CaptureEngine engine{source, currentOwnWindows};
+  std::unique_ptr<Defaults> previousDefaults;
+};
+
+TEST_F(CaptureEngineX11Test, DisplayGrabIsTheExactPixelsAtDisplaySize) {
+  auto w = showSolid(QColor(180, 60, 20), QRect(140, 120, 240, 160));
+  const QImage part = grab(onScreen(*w));
+  EXPECT_EQ(part.size(), QSize(240, 160));
+  EXPECT_TRUE(allPixels(part, qRgb(180, 60, 20)));
+  const QImage whole = await(engine.captureDisplay(display(), std::nullopt, std::nullopt, false));
+  EXPECT_EQ(whole.size(), QGuiApplication::primaryScreen()->geometry().size() *
+                              QGuiApplication::primaryScreen()->devicePixelRatio());
+}
+
+TEST_F(CaptureEngineX11Test, RaisedPanelsAreAbsentWhileNormalWindowsShow) {
+  auto normal = showSolid(QColor(30, 150, 60), QRect(200, 200, 320, 320));
+  FloatingPanel panel(PanelLevel::Status);
+  paintSolid(&panel, QColor(20, 20, 200));
+  panel.setGeometry(QRect(onScreen(*normal).topLeft() + QPoint(100, 100), QSize(120, 120)));
+  panel.orderFront();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  settle();
+  const QImage image = grab(onScreen(*normal));
+  EXPECT_TRUE(allPixels(image, qRgb(30, 150, 60)));  // the panel's square shows the window
+  EXPECT_TRUE(engine.keptOwnWindows().contains(uint32_t(normal->winId())));
+  EXPECT_FALSE(engine.keptOwnWindows().contains(uint32_t(panel.winId())));
+}
+
+TEST_F(CaptureEngineX11Test, WindowGrabIsTheWindowAlone) {
+  auto w = showSolid(QColor(240, 200, 20), QRect(300, 260, 200, 120));
+  auto above =
+      showSolid(QColor(0, 0, 0), QRect(onScreen(*w).topLeft() + QPoint(20, 20), QSize(50, 50)));
+  const auto [image, scale] = await(engine.captureWindow(uint32_t(w->winId())));
+  EXPECT_EQ(image.size(), QSize(200, 120));
+  EXPECT_DOUBLE_EQ(scale, QGuiApplication::primaryScreen()->devicePixelRatio());
+  EXPECT_TRUE(allPixels(image, qRgb(240, 200, 20)));
+}
+
+TEST_F(CaptureEngineX11Test, ClosedWindowIsReportedAsClosed) {
+  auto w = showSolid(QColor(10, 10, 10), QRect(100, 100, 120, 80));
+  const auto id = uint32_t(w->winId());
+  w.reset();
+  settle();
+  try {
+    await(engine.captureWindow(id));
+    FAIL() << "a closed window was captured";
+  } catch (const CaptureError& e) {
+    EXPECT_EQ(e.kind(), CaptureError::Kind::windowNotFound);
+    EXPECT_EQ(e.description(), "That window closed before it could be captured.");
+  }
+}
+
+// Reads the clipboard with another program while our event loop keeps serving it.
+QByteArray readClipboard(const QString& type) {
+  QProcess xclip;
+  xclip.start("xclip", {"-selection", "clipboard", "-t", type, "-o"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
+  return xclip.readAllStandardOutput();
+}
+
+TEST_F(CaptureEngineX11Test, CopiesReadBackFromAnotherProgramAfterTheirWindowClosed) {
+  QTemporaryDir dir;
+  QImage picture(16, 8, QImage::Format_RGB32);
+  picture.fill(Qt::magenta);
+  const QString path = dir.filePath("capture one.png");
+  ASSERT_TRUE(picture.save(path, "PNG"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const QByteArray url = QUrl::fromLocalFile(path).toEncoded();
+  for (const char* mode : {"file", "image", "fileAndImage"}) {
+    {
+      auto asking = showSolid(Qt::gray, QRect(50, 50, 100, 100));
+      defaults().setValue(key::clipboardMode, QString(mode));
+      ASSERT_TRUE(copyFileToPasteboard(QUrl::fromLocalFile(path))) << mode;
+    }
+    settle();
+    const QByteArray targets = readClipboard("TARGETS");
+    const bool wantsImage = QByteArray(mode) != "file";
+    const bool wantsFile = QByteArray(mode) != "image";
+    EXPECT_EQ(targets.contains("image/png"), wantsImage) << mode << targets.constData();
+    EXPECT_EQ(targets.contains("text/uri-list"), wantsFile) << mode << targets.constData();
+    if (wantsImage) {
+      EXPECT_EQ(readClipboard("image/png"), bytes) << mode;
+    }
+    if (wantsFile) {
+      EXPECT_TRUE(readClipboard("text/uri-list").contains(url)) << mode;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvixel
