@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+// The program as users start it: a running instance on the test desktop, and later starts that
+// hand their URLs over to it.
+namespace orvixel {
+namespace {
+
+constexpr const char* kBusName = "app.orvixel.Orvixel";
+
+bool eventually(const std::function<bool()>& condition, int ms = 5000) {
+  return QTest::qWaitFor(condition, ms);
+}
+
+// A desktop tray host as the StatusNotifierItem protocol sees it, on its own thread and
+// connection like a separate program; it records the items that register.
+class FakeWatcher : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+  Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+
+ public:
+  bool hostRegistered() const { return true; }
+  int protocolVersion() const { return 0; }
+  QStringList items() const {
+    QMutexLocker lock(&mutex_);
+    return items_;
+  }
+
+ public slots:
+  void RegisterStatusNotifierItem(const QString& service) {
+    QMutexLocker lock(&mutex_);
+    items_ << (service.startsWith('/') ? message().service() : service);
+  }
+  void RegisterStatusNotifierHost(const QString&) {}
+
+ signals:
+  void StatusNotifierItemRegistered(const QString& service);
+  void StatusNotifierItemUnregistered(const QString& service);
+  void StatusNotifierHostRegistered();
+
+ private:
+  mutable QMutex mutex_;
+  QStringList items_;
+};
+
+class TrayHost : public QThread {
+ public:
+  ~TrayHost() override {
+    quit();
+    wait();
+  }
+  std::atomic<FakeWatcher*> watcher{nullptr};
+  std::atomic<bool> ready{false};
+
+ protected:
+  void run() override {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tray-host");
+    FakeWatcher fake;
+    bus.registerObject("/StatusNotifierWatcher", &fake,
+                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
+                           QDBusConnection::ExportAllSignals);
+    watcher = &fake;
+    ready = bus.registerService("org.kde.StatusNotifierWatcher");
+    exec();
+    bus.unregisterService("org.kde.StatusNotifierWatcher");
+    watcher = nullptr;
+    QDBusConnection::disconnectFromBus("tray-host");
+  }
+};
+
+class LaunchX11 : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs a session bus";
+    ASSERT_TRUE(home_.isValid());
+    environment_ = QProcessEnvironment::systemEnvironment();
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+      environment_.insert(var, home_.filePath(var));
+    environment_.remove("XCTestConfigurationFilePath");
+    environment_.remove("ORVIXEL_RECORD_TEST");
+    environment_.insert("QT_QPA_PLATFORM", "xcb");
+  }
+  void TearDown() override {
+    if (first_.state() != QProcess::NotRunning) {
+      first_.terminate();
+      if (!first_.waitForFinished(3000)) first_.kill();
+      first_.waitForFinished(3000);
+    }
+    eventually([] { return !busNameOwned(); }, 3000);
+  }
+
+  static bool busNameOwned() {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName);
+  }
+  void startFirst() {
+    first_.setProcessEnvironment(environment_);
+    first_.start(ORVIXEL_BINARY, {});
+    ASSERT_TRUE(first_.waitForStarted(5000));
+    ASSERT_TRUE(eventually(busNameOwned)) << output().toStdString();
+  }
+  // Starts the program again with `arguments`; its exit code, or -1 when it did not end at once.
+  int startAgain(const QStringList& arguments) {
+    QProcess second;
+    second.setProcessEnvironment(environment_);
+    second.start(ORVIXEL_BINARY, arguments);
+    QElapsedTimer clock;
+    clock.start();
+    const bool ended = second.waitForFinished(5000);
+    lastSecondMs_ = clock.elapsed();
+    return ended && second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+  }
+  QString output() {
+    log_ += QString::fromUtf8(first_.readAllStandardError());
+    return log_;
+  }
+  bool logsEventually(const QString& text) {
+    return eventually([&] { return output().contains(text); });
+  }
+  void writeUserDefaults(const QByteArray& json) {
+    const QString folder = home_.filePath("XDG_CONFIG_HOME") + "/Orvixel";
+    QDir().mkpath(folder);
+    QFile file(folder + "/defaults.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+  }
+  static bool windowTitled(const QString& title) {
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--name", title});
+    search.waitForFinished(3000);
+    return !search.readAllStandardOutput().trimmed().isEmpty();
+  }
+
+  QTemporaryDir home_;
+  QProcessEnvironment environment_;
+  QProcess first_;
+  QString log_;
+  qint64 lastSecondMs_ = 0;
+};
+
+TEST_F(LaunchX11, StartsOwnsItsBusNameAndShowsTheTrayItem) {
+  TrayHost host;
+  host.start();
+  ASSERT_TRUE(eventually([&] { return host.ready.load(); }));
+  startFirst();
+  EXPECT_TRUE(eventually([&] { return !host.watcher.load()->items().isEmpty(); }))
+      << output().toStdString();
+}
+
+TEST_F(LaunchX11, LaterStartsHandTheirUrlsOverAndTheApiSwitchGatesThem) {
+  startFirst();
+  EXPECT_EQ(startAgain({"orvixel://open-settings"}), 0);
+  EXPECT_LT(lastSecondMs_, 3000);
+  EXPECT_TRUE(logsEventually("orvixel://open-settings ignored: the URL scheme API is off"));
+  EXPECT_FALSE(windowTitled("Orvixel Settings"));
+
+  writeUserDefaults(R"({"urlSchemeAPI": true})");
+  QTest::qWait(500);  // the running instance re-reads the changed file
+  const int ignoredBefore = output().count("ignored: the URL scheme API is off");
+  EXPECT_EQ(startAgain({"orvixel://open-settings"}), 0);
+  EXPECT_TRUE(eventually([] { return windowTitled("Orvixel Settings"); }))
+      << output().toStdString();
+  EXPECT_EQ(output().count("ignored: the URL scheme API is off"), ignoredBefore);
+}
+
+TEST_F(LaunchX11, AStartWithoutUrlsOpensTheSettingsWhenNoWindowIsShown) {
+  startFirst();
+  EXPECT_EQ(startAgain({}), 0);
+  EXPECT_TRUE(eventually([] { return windowTitled("Orvixel Settings"); }))
+      << output().toStdString();
+}
+
+TEST_F(LaunchX11, UnderATestHostOnlyTheDefaultsAreRegistered) {
+  environment_.insert("XCTestConfigurationFilePath", "");
+  startFirst();
+  QTest::qWait(700);
+  EXPECT_FALSE(output().contains("not available in this build")) << output().toStdString();
+  EXPECT_EQ(first_.state(), QProcess::Running);
+}
+
+}  // namespace
+}  // namespace orvixel
+
+#include "LaunchX11Test.moc"
