@@ -24,7 +24,9 @@ TEST(KilledSave, LeavesOnlyWholeFilesAndRowsWithFiles) {
     child.start(QStringLiteral(LIBRARY_SAVE_CHILD), {root});
     ASSERT_TRUE(child.waitForStarted(5000));
     // The first run lets one save finish, so there are rows to check however slow the machine.
-    if (run == 0) ASSERT_TRUE(child.waitForReadyRead(20000));
+    if (run == 0) {
+      ASSERT_TRUE(child.waitForReadyRead(20000));
+    }
     QThread::msleep(40 + QRandomGenerator::global()->bounded(260));
     child.kill();
     child.waitForFinished(5000);
@@ -63,9 +65,10 @@ TEST(KilledSave, LeavesOnlyWholeFilesAndRowsWithFiles) {
     }
   }
   for (const QString& name : QDir(library.thumbs()).entryList(QDir::Files)) {
-    if (name.endsWith(".jpg"))
+    if (name.endsWith(".jpg")) {
       EXPECT_FALSE(QImageReader(library.thumbs() + "/" + name).read().isNull())
           << name.toStdString();
+    }
   }
   RecordProperty("temporaries", temporaries);
 }
