@@ -10,6 +10,7 @@
 #include "platform/ui/TaskbarPresence.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSignalSpy>
 
 namespace orvixel::test {
@@ -133,6 +134,48 @@ TEST_F(HistoryViewTest, TenThousandCapturesLoadThumbnailsOnlyForVisibleCells) {
   library->store().deleteRecord("R00005");
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().rowCount() == 10000; }));
   EXPECT_EQ(view->model().rowOf("R00005"), -1);
+}
+
+// Saves the window as a PNG for a look and checks the marks and thumbnails it paints.
+TEST_F(HistoryViewTest, RendersThumbnailsAndUploadMarks) {
+  CaptureRecord uploaded = historyRecord("UP", "image", 3);
+  uploaded.uploadState = "uploaded";
+  uploaded.shareUrl = "https://orvixel.test/s/up";
+  CaptureRecord failed = historyRecord("FAIL", "video", 2);
+  failed.uploadState = "failed";
+  store(uploaded);
+  store(failed);
+  store(historyRecord("NOTHUMB", "image", 1), false);
+  auto view = openWindow();
+  ASSERT_TRUE(shows(*view, {"NOTHUMB", "FAIL", "UP"}));
+  view->grid()->viewport()->repaint();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->thumbnails().pendingCount() == 0; }));
+  QApplication::processEvents();
+  const QImage shot = view->grab().toImage();
+  shot.save(QDir::tempPath() + "/orvixel-history.png");
+
+  auto cell = [&](int row) {
+    return view->grid()->visualRect(view->model().index(row)).translated(
+        view->grid()->viewport()->mapTo(view.get(), QPoint(0, 0)));
+  };
+  auto markColour = [&](int row) {
+    const QRect mark = HistoryCellDelegate::markRect(cell(row).translated(-cell(row).topLeft()))
+                           .translated(cell(row).topLeft());
+    QColor strongest = Qt::white;
+    for (int y = mark.top(); y <= mark.bottom(); ++y)
+      for (int x = mark.left(); x <= mark.right(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.saturation() > strongest.saturation()) strongest = c;
+      }
+    return strongest;
+  };
+  EXPECT_GT(markColour(2).blue(), 200) << "link mark";
+  EXPECT_GT(markColour(1).red(), 200) << "failed mark";
+  EXPECT_LT(markColour(0).saturation(), 40) << "no mark";
+  const QPoint thumbCentre = cell(2).topLeft() + QPoint(cell(2).width() / 2, 6 + 60);
+  const QColor shown = shot.pixelColor(thumbCentre);  // a JPEG: near the colour, not exact
+  EXPECT_NEAR(shown.green(), QColor(Qt::darkCyan).green(), 6) << "thumbnail shown";
+  EXPECT_NEAR(shown.red(), QColor(Qt::darkCyan).red(), 6);
 }
 
 TEST_F(HistoryViewTest, MissingThumbnailKeepsPlaceholderAndTriesOnce) {
