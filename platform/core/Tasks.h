@@ -15,6 +15,10 @@
 #include <type_traits>
 #include <variant>
 
+// A trap of the QCoro version we build on: `co_return x;` where x is a non-const lvalue that is not
+// a local variable of the coroutine (a member, `*pointer`, a reference parameter, a cached value)
+// MOVES from x, leaving it empty. Return a copy instead: `co_return T(cache_);`.
+
 namespace orvixel {
 
 // Waits on the monotonic clock without blocking the thread's event loop. Zero or a negative

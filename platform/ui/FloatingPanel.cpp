@@ -2,6 +2,7 @@
 
 #include "platform/ui/X11.h"
 
+#include <QApplication>
 #include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace orvixel {
 namespace {
@@ -35,7 +37,10 @@ Qt::WindowFlags flagsFor(PanelLevel level, bool clickThrough) {
   if (level == PanelLevel::DesktopCover)
     flags |= Qt::WindowStaysOnBottomHint;
   else if (level >= PanelLevel::Floating)
-    flags |= Qt::WindowStaysOnTopHint;
+    // Kept out of the window manager's hands: it would frame the panel (swallowing clicks meant
+    // to pass through), raise it on a click and interleave it with other programs' windows. We
+    // stack these panels ourselves, above every managed window.
+    flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
   if (clickThrough) flags |= Qt::WindowTransparentForInput;
   return flags;
 }
@@ -127,15 +132,35 @@ QList<FloatingPanel*> FloatingPanel::stackingOrder() {
 }
 
 void FloatingPanel::restackAll() {
-  QList<FloatingPanel*> order;
+  struct Entry {
+    QWidget* window;
+    int level;
+    quint64 serial;
+  };
+  QList<Entry> order;
+  QList<FloatingPanel*> ours;
   for (FloatingPanel* panel : panels())
-    if (panel->isVisible()) order << panel;
-  std::stable_sort(order.begin(), order.end(), [](FloatingPanel* a, FloatingPanel* b) {
-    if (a->level_ != b->level_) return a->level_ < b->level_;
-    return a->frontSerial_ < b->frontSerial_;
+    if (panel->isVisible()) order.push_back({panel, int(panel->level_), panel->frontSerial_});
+  // Our other windows that float outside the window manager (a selection overlay of its own,
+  // menus, tool tips) take part too, or raising a panel would cover them.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible() || qobject_cast<FloatingPanel*>(widget)) continue;
+    const Qt::WindowFlags flags = widget->windowFlags();
+    const Qt::WindowType type = widget->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip)
+      order.push_back({widget, std::numeric_limits<int>::max(), 0});
+    else if (flags.testFlag(Qt::X11BypassWindowManagerHint))
+      order.push_back({widget, int(PanelLevel::Overlay), 0});
+  }
+  std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+    if (a.level != b.level) return a.level < b.level;
+    return a.serial < b.serial;
   });
-  for (FloatingPanel* panel : order) panel->raise();
-  lastStack() = order;
+  for (const Entry& entry : order) {
+    entry.window->raise();
+    if (auto* panel = qobject_cast<FloatingPanel*>(entry.window)) ours << panel;
+  }
+  lastStack() = ours;
   x11::flush();
 }
 

@@ -12,11 +12,13 @@ namespace orvixel {
 // frameless, no taskbar entry, shown on every workspace, stacked at its level (see PanelLevel)
 // relative to our other panels.
 //
-// X11: panels of level Floating and above carry _NET_WM_STATE_ABOVE, DesktopCover carries
-// _NET_WM_STATE_BELOW; every time a panel is ordered front, all visible panels are restacked in
-// level order. With a compositing manager the panel is translucent (the content paints its own
-// background); without one, translucent pixels would show black, so the panel is opaque and shaped
-// to its rounded outline instead (see setCornerRadius).
+// X11: panels of level Floating and above are override-redirect windows that we stack ourselves
+// above every managed window; Normal panels are ordinary managed windows and DesktopCover ones
+// carry _NET_WM_STATE_BELOW. Every time a panel is ordered front (or mapped), all visible panels
+// are restacked in level order, together with our other unmanaged windows (counted at Overlay
+// level) and menus (on top). With a compositing manager the panel is translucent (the content
+// paints its own background); without one, translucent pixels would show black, so the panel is
+// opaque and shaped to its rounded outline instead (see setCornerRadius).
 class FloatingPanel : public QWidget {
   Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "platform/ui/FloatingPanel.h"
 #include "tests/ui/X11Probe.h"
 
+#include <QProcess>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -10,11 +11,12 @@
 namespace orvixel {
 namespace {
 
-// Positions of `windows` in the window manager's stacking list (bottom first), or -1.
+// Positions of `windows` among the root's children as the X server stacks them (bottom first), or
+// -1. Managed windows count by their frame.
 QList<qsizetype> positions(const QList<QWidget*>& windows) {
-  const QList<WId> stack = test::clientStacking();
+  const QList<WId> stack = test::serverStacking();
   QList<qsizetype> out;
-  for (QWidget* w : windows) out << stack.indexOf(w->winId());
+  for (QWidget* w : windows) out << stack.indexOf(test::topLevelOf(w->winId()));
   return out;
 }
 
@@ -95,6 +97,54 @@ TEST(PanelStacking, WithoutACompositorPanelsAreShapedToTheirOutline) {
   EXPECT_FALSE(mask.contains(QPoint(0, 0)));    // the rounded corner is cut away
   EXPECT_TRUE(mask.contains(QPoint(100, 60)));  // the middle is kept
   EXPECT_FALSE(panel->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+// Counts the mouse presses a widget receives.
+class PressCounter : public QObject {
+ public:
+  int presses = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // A second click at the same spot soon after arrives as a double click.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+      ++presses;
+    return false;
+  }
+};
+
+void clickAt(const QPoint& global) {
+  QProcess::execute("xdotool", {"mousemove", QString::number(global.x()),
+                                QString::number(global.y()), "click", "1"});
+}
+
+TEST(PanelStacking, ClickThroughPanelsLetClicksReachTheWindowBelow) {
+  QWidget below;
+  below.setGeometry(300, 300, 400, 300);
+  PressCounter belowPresses, panelPresses;
+  below.installEventFilter(&belowPresses);
+  below.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
+  auto panel = makePanel(PanelLevel::Status, 400);
+  panel->move(400, 350);
+  panel->installEventFilter(&panelPresses);
+  panel->setClickThrough(true);
+  panel->orderFront();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+  QTest::qWait(200);
+
+  const QPoint middle = panel->geometry().center();
+  clickAt(middle);
+  EXPECT_TRUE(test::eventually([&] { return belowPresses.presses == 1; }));
+  EXPECT_EQ(panelPresses.presses, 0);
+
+  // Switched while shown (a toast that gains an action button).
+  panel->setClickThrough(false);
+  QTest::qWait(100);
+
+  clickAt(middle);
+  EXPECT_TRUE(test::eventually([&] { return panelPresses.presses == 1; }));
+  EXPECT_EQ(belowPresses.presses, 1);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QMenu>
-#include <QPixmap>
 #include <QMutex>
+#include <QPixmap>
 #include <QThread>
 
 #include <gtest/gtest.h>

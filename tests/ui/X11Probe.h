@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <QTest>
 
+#include "platform/ui/X11.h"
+
+#include <xcb/xcb.h>
+
 #include <functional>
 
 namespace orvixel::test {
@@ -30,6 +34,33 @@ inline QList<WId> clientStacking() {
   for (const QString& part : out.mid(hash + 1).split(',', Qt::SkipEmptyParts))
     ids << part.trimmed().toULongLong(nullptr, 16);
   return ids;
+}
+
+// The root's children from bottom to top, as the X server stacks them.
+inline QList<WId> serverStacking() {
+  QList<WId> ids;
+  xcb_connection_t* c = x11::connection();
+  if (!c) return ids;
+  x11::Reply<xcb_query_tree_reply_t> tree(
+      xcb_query_tree_reply(c, xcb_query_tree(c, x11::rootWindow()), nullptr));
+  if (!tree) return ids;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) ids << children[i];
+  return ids;
+}
+
+// The child of the root that holds `window` (its frame, when a window manager framed it).
+inline WId topLevelOf(WId window) {
+  xcb_connection_t* c = x11::connection();
+  const xcb_window_t root = x11::rootWindow();
+  xcb_window_t current = xcb_window_t(window);
+  for (int depth = 0; c && depth < 16; ++depth) {
+    x11::Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
+    if (!tree || tree->parent == root || tree->parent == XCB_NONE) break;
+    current = tree->parent;
+  }
+  return current;
 }
 
 // Keeps the event loop running until `done` holds or the time runs out; returns `done()`.
