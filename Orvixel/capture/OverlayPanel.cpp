@@ -8,11 +8,11 @@
 
 namespace orvixel {
 
-OverlayPanel::OverlayPanel(SelectionOverlay* overlay)
+OverlayPanel::OverlayPanel(SelectionOverlay* overlay, bool translucent)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::Tool | Qt::NoDropShadowWindowHint),
       overlay_(overlay) {
-  setAttribute(Qt::WA_TranslucentBackground);
+  if (translucent) setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
@@ -23,10 +23,22 @@ OverlayPanel::OverlayPanel(SelectionOverlay* overlay)
 }
 
 bool OverlayPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+    exposed_ = true;
   if (event->type() == QEvent::KeyPress && overlay_ &&
       overlay_->inlineKeyDown(static_cast<QKeyEvent*>(event)))
     return true;
   return QWidget::eventFilter(watched, event);
+}
+
+void OverlayPanel::showEvent(QShowEvent* event) {
+  exposed_ = false;
+  QWidget::showEvent(event);
+}
+
+void OverlayPanel::hideEvent(QHideEvent* event) {
+  exposed_ = false;
+  QWidget::hideEvent(event);
 }
 
 void OverlayPanel::resizeEvent(QResizeEvent* event) {

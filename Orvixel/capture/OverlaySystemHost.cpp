@@ -1,6 +1,7 @@
 #include "Orvixel/capture/OverlaySystemHost.h"
 
 #include "Orvixel/capture/ScreenInfo.h"
+#include "platform/screen/ScreenSource.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QCursor>
@@ -117,7 +118,17 @@ bool OverlaySystemHost::needsBackdrop() const {
 QImage OverlaySystemHost::backdrop(const OverlayDisplay& display) {
   if (stillSource_) return stillSource_(display);
   if (!display.screen) return {};
-  return display.screen->grabWindow(0).toImage();
+  // The screen layer reads the root window through shared memory, several times faster than
+  // Qt's own grab on large displays. Qt keeps a screen's top-left in X pixels.
+  const QRect pixels(display.qtGeometry.topLeft(),
+                     QSize(int(std::lround(display.qtGeometry.width() * display.scale)),
+                           int(std::lround(display.qtGeometry.height() * display.scale))));
+  try {
+    const DisplayInfo info{display.id, display.screen->name(), pixels, display.scale};
+    return screenSource().grabDisplay(info, QRect(QPoint(0, 0), pixels.size()), false, {});
+  } catch (const ScreenError&) {
+    return display.screen->grabWindow(0).toImage();
+  }
 }
 
 bool OverlaySystemHost::grabKeyboard(QWindow* window) {

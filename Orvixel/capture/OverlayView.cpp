@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -26,6 +27,9 @@ constexpr double kScaleWithoutDisplay = 2;
 QColor systemBlue() {
   return QColor(10, 132, 255);
 }
+
+// Black at 35 % over the screen.
+const QColor kDim(0, 0, 0, 89);
 
 QFont labelFont() {
   QFont font = QGuiApplication::font();
@@ -366,14 +370,13 @@ void OverlayView::keyReleaseEvent(QKeyEvent* event) {
 // ---- painting ----
 
 void OverlayView::paintEvent(QPaintEvent* event) {
+  // Before the window is exposed a paint would be thrown away: the exposure repaints all of it.
+  if (const auto* panel = qobject_cast<const OverlayPanel*>(window());
+      panel && panel->isVisible() && !panel->exposedSinceShown())
+    return;
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  if (!still_.isNull()) {
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), still_);
-  } else {
-    painter.fillRect(rect(), Qt::transparent);
-  }
+  paintBackground(painter);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   paintSelection(painter);
   paintCross(painter);
@@ -381,13 +384,21 @@ void OverlayView::paintEvent(QPaintEvent* event) {
   paintHint(painter);
 }
 
-void OverlayView::paintSelection(QPainter& painter) const {
+void OverlayView::paintBackground(QPainter& painter) const {
+  if (still_.isNull())
+    painter.fillRect(rect(), Qt::transparent);
+  else
+    painter.drawImage(QRectF(rect()), still_);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  // The dimming leaves the selection clear.
   QPainterPath dim;
   dim.setFillRule(Qt::OddEvenFill);
   dim.addRect(QRectF(rect()));
   if (selection_) dim.addRect(toWidget(*selection_));
-  painter.fillPath(dim, QColor(0, 0, 0, int(0.35 * 255 + 0.5)));
+  painter.fillPath(dim, kDim);
+}
 
+void OverlayView::paintSelection(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing);
   if (windowHighlight_) {
     QColor fill = systemBlue();

@@ -93,6 +93,9 @@ class OverlayView : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // Focus changes nothing that is drawn; the default repaints the whole display.
+  void focusInEvent(QFocusEvent*) override {}
+  void focusOutEvent(QFocusEvent*) override {}
 
  private:
   double scale() const;
@@ -109,6 +112,7 @@ class OverlayView : public QWidget {
   void inlinePress(QPointF p);
   void inlineDrag(QPointF p);
   void inlineRelease();
+  void paintBackground(QPainter& painter) const;
   void paintSelection(QPainter& painter) const;
   void paintCross(QPainter& painter) const;
   void paintLabel(QPainter& painter) const;

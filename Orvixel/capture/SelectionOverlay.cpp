@@ -60,6 +60,9 @@ QCoro::Task<SelectionResult> SelectionOverlay::begin(SelectionMode mode, Clock::
     captureLog().info(
         QStringLiteral("overlay: screens changed since panels were built, rebuilding"));
     buildPanels();
+  } else if (builtTranslucent_ == host_.needsBackdrop()) {
+    captureLog().info(QStringLiteral("overlay: compositing changed, rebuilding"));
+    buildPanels();
   }
   recordingPick_ = std::move(recording);
   keepOpen_ = keepOpen;
@@ -90,6 +93,7 @@ SelectionOverlay::ScreenMap SelectionOverlay::currentScreens() const {
 
 void SelectionOverlay::buildPanels() {
   builtFor_ = currentScreens();
+  builtTranslucent_ = !host_.needsBackdrop();
   keyboard_.reset();
   for (auto& [key, pair] : panels_) {
     pair.panel->hide();
@@ -97,7 +101,7 @@ void SelectionOverlay::buildPanels() {
   }
   panels_.clear();
   for (const OverlayDisplay& display : host_.displays()) {
-    auto* panel = new OverlayPanel(this);
+    auto* panel = new OverlayPanel(this, builtTranslucent_);
     if (display.screen && panel->windowHandle()) panel->windowHandle()->setScreen(display.screen);
     panel->setGeometry(display.qtGeometry);
     auto [it, inserted] = panels_.try_emplace(display.id, Panel{panel, panel->view()});
@@ -109,10 +113,10 @@ void SelectionOverlay::buildPanels() {
   emit panelsRebuilt();
 }
 
-QImage SelectionOverlay::stillFor(const OverlayDisplay& display, const Stills& frozen) const {
+QImage SelectionOverlay::stillFor(const OverlayDisplay& display, const Stills& frozen) {
   const QImage still = frozen.value(display.id);
   if (!still.isNull()) return still;
-  return host_.needsBackdrop() ? host_.backdrop(display) : QImage();
+  return builtTranslucent_ ? QImage() : host_.backdrop(display);
 }
 
 void SelectionOverlay::present(SelectionMode mode, const Stills& frozen, Clock::time_point start) {

@@ -90,7 +90,7 @@ class SelectionOverlay : public QObject {
   ScreenMap currentScreens() const;
   void buildPanels();
   void present(SelectionMode mode, const Stills& frozen, Clock::time_point start);
-  QImage stillFor(const OverlayDisplay& display, const Stills& frozen) const;
+  QImage stillFor(const OverlayDisplay& display, const Stills& frozen);
   void showPanel(const Panel& pair, const OverlayDisplay& display, SelectionMode mode,
                  const QImage& still);
   void seedPointer(const OverlayDisplay& display, OverlayView* view);
@@ -107,6 +107,7 @@ class SelectionOverlay : public QObject {
   std::shared_ptr<OverlayInline> inline_;
   std::optional<RecordingPick> recordingPick_;
   ScreenMap builtFor_;
+  bool builtTranslucent_ = true;  // the panels rely on a compositing manager
   bool cursorPushed_ = false;
   std::unique_ptr<OverlayKeyboardGrab> keyboard_;
 };

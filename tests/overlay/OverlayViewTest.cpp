@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 using namespace orvixel;
 using namespace orvixel::test;
 
@@ -50,6 +52,7 @@ TEST_F(OverlayViewTest, DimsAroundAClearSelection) {
   still.fill(QColor(0, 200, 0));
   begin(std::nullopt, {{11, still}});
   OverlayView* v = view(11);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(v->window()));
   press(v, {100, 100});
   dragTo(v, {300, 200});
   const QImage shot = v->grab().toImage();
