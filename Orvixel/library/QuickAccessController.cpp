@@ -33,7 +33,6 @@ QuickAccessController::QuickAccessController(QuickAccessActions* actions,
       measure_(std::make_unique<QuickAccessView>(model_, this, false)),
       pointer_([] { return QCursor::pos(); }) {
   panel_->setObjectName("quickAccessPanel");
-  panel_->setAttribute(Qt::WA_TranslucentBackground);
   hosting_ = new QuickAccessView(model_, this, true);
   panel_->setContent(hosting_);
 }

@@ -4,8 +4,11 @@
 #include "Orvixel/library/QuickAccessSettings.h"
 #include "Orvixel/library/ThumbnailCard.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/ui/FloatingPanel.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -165,7 +168,10 @@ void QuickAccessView::layoutColumn(int durationMs, bool easeInOut) {
       move->setStartValue(from);
       move->setEndValue(home);
       connect(move, &QVariantAnimation::valueChanged, widget,
-              [widget, slide](const QVariant& v) { widget->setHome(v.toPointF(), slide); });
+              [this, widget, slide](const QVariant& v) {
+                widget->setHome(v.toPointF(), slide);
+                scheduleShape();
+              });
       move->start(QAbstractAnimation::DeleteWhenStopped);
     }
     if (fresh) {
@@ -178,12 +184,16 @@ void QuickAccessView::layoutColumn(int durationMs, bool easeInOut) {
         appear->setStartValue(widget->presence());
         appear->setEndValue(1.0);
         connect(appear, &QVariantAnimation::valueChanged, widget,
-                [widget](const QVariant& v) { widget->setPresence(v.toDouble()); });
+                [this, widget](const QVariant& v) {
+                  widget->setPresence(v.toDouble());
+                  scheduleShape();
+                });
         appear->start(QAbstractAnimation::DeleteWhenStopped);
       }
     }
     y += card.height() + kSpacing;
   }
+  scheduleShape();
 }
 
 void QuickAccessView::animateOut(ThumbnailCard* widget, int durationMs) {
@@ -200,14 +210,42 @@ void QuickAccessView::animateOut(ThumbnailCard* widget, int durationMs) {
   vanish->setEasingCurve(QEasingCurve::InOutQuad);
   vanish->setStartValue(widget->presence());
   vanish->setEndValue(0.0);
-  connect(vanish, &QVariantAnimation::valueChanged, widget,
-          [widget](const QVariant& v) { widget->setPresence(v.toDouble()); });
+  connect(vanish, &QVariantAnimation::valueChanged, widget, [this, widget](const QVariant& v) {
+    widget->setPresence(v.toDouble());
+    scheduleShape();
+  });
   connect(vanish, &QVariantAnimation::finished, this, finish);
   vanish->start();
 }
 
 void QuickAccessView::resizeEvent(QResizeEvent*) {
   layoutColumn(0, false);
+  scheduleShape();
+}
+
+void QuickAccessView::scheduleShape() {
+  if (!pinned_ || shapePending_ || FloatingPanel::compositorRunning()) return;
+  shapePending_ = true;
+  // After the panel's own handling of the same resize or show, which resets its shape.
+  QTimer::singleShot(0, this, [this] {
+    shapePending_ = false;
+    applyShape();
+  });
+}
+
+void QuickAccessView::applyShape() {
+  QWidget* panel = window();
+  if (!panel || panel == this) return;
+  QPainterPath outline;
+  for (const Slot& slot : slots_) {
+    const QRectF card = slot.widget->cardRect().translated(slot.widget->pos());
+    outline.addRoundedRect(card, 8, 8);
+  }
+  if (const QRect badge = badgeRect(); !badge.isEmpty())
+    outline.addRoundedRect(QRectF(badge), badge.height() / 2.0, badge.height() / 2.0);
+  const QPoint offset = mapTo(panel, QPoint(0, 0));
+  QRegion region(outline.toFillPolygon().toPolygon());
+  panel->setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region.translated(offset));
 }
 
 void QuickAccessView::paintEvent(QPaintEvent*) {

@@ -52,6 +52,9 @@ class QuickAccessView : public QWidget {
   void layoutColumn(int durationMs, bool easeInOut);
   void animateOut(ThumbnailCard* widget, int durationMs);
   QPoint stackOrigin() const;
+  // Without a compositor the panel cannot be translucent, so it is shaped to the cards instead.
+  void scheduleShape();
+  void applyShape();
   QSize badgeSize() const;
   int hiddenCount() const;
 
@@ -59,6 +62,7 @@ class QuickAccessView : public QWidget {
   QPointer<QuickAccessController> quick_;
   bool pinned_;
   int lastCount_ = 0;
+  bool shapePending_ = false;
   std::vector<Slot> slots_;
 };
 
