@@ -34,11 +34,14 @@ constexpr auto kInsert =
 // Writes commit one transaction each, as the program does; on a disk every commit waits for
 // its sync (about 2.4 ms each here), which is the same for both sides and would hide the cost of
 // the layer. So the files live in memory (/dev/shm) when it is there.
+// ORVIXEL_BENCH_DIR picks another folder, to measure on a disk.
 QTemporaryDir& scratch() {
-  static QTemporaryDir dir((QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                ? QStringLiteral("/dev/shm")
-                                : QDir::tempPath()) +
-                           QStringLiteral("/orvixel-bench-XXXXXX"));
+  static QTemporaryDir dir([] {
+    const QString chosen = qEnvironmentVariable("ORVIXEL_BENCH_DIR");
+    if (!chosen.isEmpty()) return chosen;
+    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                              : QDir::tempPath();
+  }() + QStringLiteral("/orvixel-bench-XXXXXX"));
   return dir;
 }
 
