@@ -5,6 +5,7 @@
 #include "Orvixel/library/HistoryMenu.h"
 #include "Orvixel/library/HistoryModel.h"
 #include "Orvixel/library/HistoryThumbnails.h"
+#include "Orvixel/library/StoredLibraryAccess.h"
 #include "Orvixel/settings/RetentionPicker.h"
 #include "platform/ui/TaskbarPresence.h"
 
@@ -112,6 +113,17 @@ std::optional<QString> HistoryView::filterKind(Filter filter) {
       break;
   }
   return std::nullopt;
+}
+
+HistoryView::HistoryView(std::unique_ptr<LibraryAccess> library, HistoryContext context,
+                         QWidget* parent)
+    : HistoryView(
+          [&] {
+            context.library = library.get();
+            return std::move(context);
+          }(),
+          parent) {
+  ownedLibrary_ = std::move(library);
 }
 
 HistoryView::HistoryView(HistoryContext context, QWidget* parent)
@@ -263,6 +275,12 @@ void HistoryView::showMenu(const QPoint& pos) {
   if (!index.isValid()) return;
   QMenu* menu = makeHistoryMenu(model_->record(index.row()), context_, this);
   menu->popup(grid_->viewport()->mapToGlobal(pos));
+}
+
+QWidget* makeHistoryWindowContent(const Library& library, HistoryContext context) {
+  auto* view = new HistoryView(std::make_unique<StoredLibraryAccess>(library), std::move(context));
+  view->resize(kHistoryWindowWidth, kHistoryWindowHeight);
+  return view;
 }
 
 QWidget* makeHistoryWindowContent(HistoryContext context) {

@@ -18,6 +18,7 @@ namespace orvixel {
 class HistoryCellDelegate;
 class HistoryModel;
 class HistoryThumbnails;
+class Library;
 class RetentionPicker;
 
 // The grid of the History window: as many columns of at least 180 points as fit, 12 points
@@ -57,6 +58,9 @@ class HistoryView : public QWidget {
   static std::optional<QString> filterKind(Filter filter);
 
   explicit HistoryView(HistoryContext context, QWidget* parent = nullptr);
+  // A view that owns the library access its context points to.
+  HistoryView(std::unique_ptr<LibraryAccess> library, HistoryContext context,
+              QWidget* parent = nullptr);
   ~HistoryView() override;
 
   Filter filter() const { return filter_; }
@@ -79,6 +83,7 @@ class HistoryView : public QWidget {
   void showMenu(const QPoint& pos);
   QWidget* makeToolbar();
 
+  std::unique_ptr<LibraryAccess> ownedLibrary_;
   HistoryContext context_;
   Filter filter_ = Filter::all;
   HistoryModel* model_;
@@ -94,7 +99,10 @@ class HistoryView : public QWidget {
 };
 
 // The History window's content, for the window presenter (identifier "history", 860 × 600).
+// `context.library` must outlive the view.
 QWidget* makeHistoryWindowContent(HistoryContext context);
+// The same over the real library; the view keeps its own access to it (the library outlives it).
+QWidget* makeHistoryWindowContent(const Library& library, HistoryContext context);
 inline constexpr int kHistoryWindowWidth = 860;
 inline constexpr int kHistoryWindowHeight = 600;
 

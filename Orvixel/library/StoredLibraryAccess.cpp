@@ -2,6 +2,8 @@
 
 #include "Orvixel/library/Library.h"
 
+#include <QCoreApplication>
+
 namespace orvixel {
 namespace {
 
@@ -13,13 +15,19 @@ class StoreObservation : public LibraryAccess::Observation {
     auto* query = query_.get();
     QObject::connect(query, &db::Observation::updated, query,
                      [query, onResult] { onResult(query->value()); });
-    // The error handler may drop this observation, so it runs after the signal has returned.
+    // The error handler may drop this observation and with it the query, so it runs later, from
+    // the application object, and only while the observation still exists.
+    std::weak_ptr<bool> alive = alive_;
     QObject::connect(
-        query, &db::Observation::failed, query, [onError](const QString&) { onError(); },
+        query, &db::Observation::failed, qApp,
+        [alive, onError](const QString&) {
+          if (alive.lock()) onError();
+        },
         Qt::QueuedConnection);
   }
 
  private:
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<HistoryStore::RecordsObservation> query_;
 };
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace orvixel::test {
 namespace {
@@ -155,8 +156,9 @@ TEST_F(HistoryViewTest, RendersThumbnailsAndUploadMarks) {
   shot.save(QDir::tempPath() + "/orvixel-history.png");
 
   auto cell = [&](int row) {
-    return view->grid()->visualRect(view->model().index(row)).translated(
-        view->grid()->viewport()->mapTo(view.get(), QPoint(0, 0)));
+    return view->grid()
+        ->visualRect(view->model().index(row))
+        .translated(view->grid()->viewport()->mapTo(view.get(), QPoint(0, 0)));
   };
   auto markColour = [&](int row) {
     const QRect mark = HistoryCellDelegate::markRect(cell(row).translated(-cell(row).topLeft()))
@@ -176,6 +178,44 @@ TEST_F(HistoryViewTest, RendersThumbnailsAndUploadMarks) {
   const QColor shown = shot.pixelColor(thumbCentre);  // a JPEG: near the colour, not exact
   EXPECT_NEAR(shown.green(), QColor(Qt::darkCyan).green(), 6) << "thumbnail shown";
   EXPECT_NEAR(shown.red(), QColor(Qt::darkCyan).red(), 6);
+}
+
+TEST_F(HistoryViewTest, FailedQueryKeepsLastRowsUntilFilterChanges) {
+  // Delivers one result, then fails; counts the queries started. Like the real one, a dropped
+  // handle delivers nothing more.
+  struct Failing : StoredLibraryAccess {
+    using StoredLibraryAccess::StoredLibraryAccess;
+    struct Handle : Observation {
+      QObject context;
+    };
+    int started = 0;
+    std::unique_ptr<Observation> observeRecent(std::optional<QString>,
+                                               std::function<void(Rows)> onResult,
+                                               std::function<void()> onError) override {
+      ++started;
+      auto handle = std::make_unique<Handle>();
+      QTimer::singleShot(0, &handle->context, [onResult, onError] {
+        onResult({historyRecord("KEPT", "image", 0)});
+        onError();
+      });
+      return handle;
+    }
+  } failing(*library);
+  context.library = &failing;
+  auto view = openWindow();
+  ASSERT_TRUE(shows(*view, {"KEPT"}));
+  QApplication::processEvents();
+  EXPECT_EQ(view->model().rowCount(), 1) << "no message, the list stays";
+  view->setFilter(HistoryView::Filter::images);
+  EXPECT_EQ(failing.started, 2) << "a filter change starts a new query";
+}
+
+TEST_F(HistoryViewTest, WindowContentOverTheLibrary) {
+  store(historyRecord("ONE", "image", 0));
+  std::unique_ptr<QWidget> window(makeHistoryWindowContent(*library, {}));
+  EXPECT_EQ(window->size(), QSize(860, 600));
+  window->show();
+  ASSERT_TRUE(shows(static_cast<HistoryView&>(*window), {"ONE"}));
 }
 
 TEST_F(HistoryViewTest, MissingThumbnailKeepsPlaceholderAndTriesOnce) {
