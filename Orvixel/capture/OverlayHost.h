@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Orvixel/capture/WindowInfo.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointF>
@@ -24,14 +26,6 @@ struct OverlayDisplay {
   QPointer<QScreen> screen;
 };
 
-// A window that can be picked, in front-to-back order; `frame` is in global points with the
-// origin at the top-left corner of the primary display and y growing downwards.
-struct PickableWindow {
-  quint32 id = 0;
-  QRectF frame;
-  qint64 pid = 0;
-};
-
 // What the selection overlay needs of the desktop: the displays, the pointer, the pickable
 // windows, the keyboard grab and, where translucent windows cannot be shown, a picture of the
 // screen to dim. The application uses the system host; tests use a double.
@@ -52,7 +46,8 @@ class OverlayHost : public QObject {
   // Moves the system pointer to a global point with the origin at the top-left corner of the
   // primary display and y growing downwards.
   virtual void warpPointer(QPointF topLeftGlobal) = 0;
-  virtual std::vector<PickableWindow> onScreenWindows() = 0;
+  // The pickable windows, front to back, their frames in top-down global points.
+  virtual QList<WindowInfo> onScreenWindows() = 0;
 
   // True when translucent windows would not show what lies below them (no compositing manager):
   // the overlay then paints a picture of the display under its dimming.

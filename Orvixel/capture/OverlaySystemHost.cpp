@@ -97,8 +97,8 @@ void OverlaySystemHost::warpPointer(QPointF topLeftGlobal) {
   xcb_flush(c);
 }
 
-std::vector<PickableWindow> OverlaySystemHost::onScreenWindows() {
-  return windowSource_ ? windowSource_() : std::vector<PickableWindow>{};
+QList<WindowInfo> OverlaySystemHost::onScreenWindows() {
+  return windowSource_ ? windowSource_() : QList<WindowInfo>{};
 }
 
 bool OverlaySystemHost::needsBackdrop() const {

@@ -17,7 +17,7 @@ class OverlaySystemHost : public OverlayHost {
   Q_OBJECT
 
  public:
-  using WindowSource = std::function<std::vector<PickableWindow>()>;
+  using WindowSource = std::function<QList<WindowInfo>()>;
   using StillSource = std::function<QImage(const OverlayDisplay&)>;
 
   explicit OverlaySystemHost(QObject* parent = nullptr);
@@ -32,7 +32,7 @@ class OverlaySystemHost : public OverlayHost {
   QPointF pointer() const override;
   double primaryScreenHeight() const override;
   void warpPointer(QPointF topLeftGlobal) override;
-  std::vector<PickableWindow> onScreenWindows() override;
+  QList<WindowInfo> onScreenWindows() override;
   bool needsBackdrop() const override;
   QImage backdrop(const OverlayDisplay& display) override;
   bool grabKeyboard(QWindow* window) override;

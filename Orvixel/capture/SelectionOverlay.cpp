@@ -66,8 +66,7 @@ QCoro::Task<SelectionResult> SelectionOverlay::begin(SelectionMode mode, Clock::
   }
   recordingPick_ = std::move(recording);
   keepOpen_ = keepOpen;
-  windows_ =
-      mode == SelectionMode::window ? host_.onScreenWindows() : std::vector<PickableWindow>{};
+  windows_ = mode == SelectionMode::window ? host_.onScreenWindows() : QList<WindowInfo>{};
   hovered_.reset();
 
   QPromise<SelectionResult> promise;
@@ -193,8 +192,7 @@ void SelectionOverlay::usePrevious() {
 }
 
 void SelectionOverlay::switchMode(SelectionMode mode) {
-  windows_ =
-      mode == SelectionMode::window ? host_.onScreenWindows() : std::vector<PickableWindow>{};
+  windows_ = mode == SelectionMode::window ? host_.onScreenWindows() : QList<WindowInfo>{};
   hovered_.reset();
   for (OverlayView* view : views()) {
     view->setMode(mode);
@@ -208,8 +206,8 @@ void SelectionOverlay::switchMode(SelectionMode mode) {
 void SelectionOverlay::updateHover(QPointF globalPoint) {
   const double h = host_.primaryScreenHeight();
   const QPointF topLeft(globalPoint.x(), h - globalPoint.y());
-  std::optional<PickableWindow> candidate;
-  for (const PickableWindow& window : windows_) {
+  std::optional<WindowInfo> candidate;
+  for (const WindowInfo& window : windows_) {
     if (frameContains(window.frame, topLeft)) {
       candidate = window;
       break;

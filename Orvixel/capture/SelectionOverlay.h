@@ -74,8 +74,8 @@ class SelectionOverlay : public QObject {
   void makeKey(OverlayView* view);
 
   OverlayHost& host() const { return host_; }
-  const std::vector<PickableWindow>& windows() const { return windows_; }
-  const std::optional<PickableWindow>& hovered() const { return hovered_; }
+  const QList<WindowInfo>& windows() const { return windows_; }
+  const std::optional<WindowInfo>& hovered() const { return hovered_; }
   bool cursorPushed() const { return cursorPushed_; }
   bool keyboardGrabbed() const;
   std::vector<OverlayView*> views() const;
@@ -100,8 +100,8 @@ class SelectionOverlay : public QObject {
   OverlayHost& host_;
   std::map<quint32, Panel> panels_;
   std::optional<QPromise<SelectionResult>> continuation_;
-  std::vector<PickableWindow> windows_;
-  std::optional<PickableWindow> hovered_;
+  QList<WindowInfo> windows_;
+  std::optional<WindowInfo> hovered_;
   bool keepOpen_ = false;
   bool isOpen_ = false;
   std::shared_ptr<OverlayInline> inline_;

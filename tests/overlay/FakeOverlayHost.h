@@ -13,7 +13,7 @@ class FakeOverlayHost : public OverlayHost {
  public:
   std::vector<OverlayDisplay> list;
   QPointF pointerAt{10, 10};
-  std::vector<PickableWindow> windowList;
+  QList<WindowInfo> windowList;
   bool backdropNeeded = false;
   bool grabSucceeds = true;
   bool throwOnPointer = false;
@@ -62,7 +62,7 @@ class FakeOverlayHost : public OverlayHost {
   }
   double primaryScreenHeight() const override { return list.empty() ? 0 : list[0].frame.height(); }
   void warpPointer(QPointF topLeftGlobal) override { warps.push_back(topLeftGlobal); }
-  std::vector<PickableWindow> onScreenWindows() override { return windowList; }
+  QList<WindowInfo> onScreenWindows() override { return windowList; }
   bool needsBackdrop() const override { return backdropNeeded; }
   QImage backdrop(const OverlayDisplay& d) override {
     ++backdrops;

@@ -3,6 +3,7 @@
 #include "Orvixel/capture/OverlayView.h"
 #include "Orvixel/capture/ScreenInfo.h"
 #include "Orvixel/capture/SelectionOverlay.h"
+#include "Orvixel/capture/WindowInfo.h"
 #include "tests/overlay/SelectionPrinting.h"
 #include "tests/support/RunTask.h"
 
@@ -157,9 +158,8 @@ TEST_F(OverlayX11Test, ClickedWindow) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QTest::qWait(100);
-  const QRectF frame = toTopDown(fromQt(QRectF(window.frameGeometry())));
   const quint32 id = quint32(window.winId());
-  host.setWindowSource([&] { return std::vector<PickableWindow>{{id, frame, 0}}; });
+  host.setWindowSource(&onScreenWindows);
 
   run("xdotool mousemove 50 50");
   auto task = overlay->begin(SelectionMode::window, Clock::now());
