@@ -69,7 +69,9 @@ void MenuContent::build(QMenu& menu) const {
   addItem(menu, QStringLiteral("History…"), std::nullopt, actions_.openHistory);
   addItem(menu, QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
           actions_.openSettings);
-  if (actions_.checkForUpdates)
+  const bool updates =
+      actions_.checkForUpdates && (!actions_.updaterExists || actions_.updaterExists());
+  if (updates)
     addItem(menu, QStringLiteral("Check for Updates…"), std::nullopt, actions_.checkForUpdates);
   menu.addSeparator();
   addItem(menu, QStringLiteral("Quit Orvixel"), QKeySequence(Qt::CTRL | Qt::Key_Q), actions_.quit);
@@ -94,7 +96,6 @@ void MenuContent::addRecordingGroup(QMenu& menu) const {
 }
 
 void MenuContent::addCaptureCommands(QMenu& menu) const {
-
   shell::CaptureController& capture = capture_;
   auto gated = [&capture](UsageEvent event, shell::CaptureOperation operation) {
     return [&capture, event, operation = std::move(operation)] {

@@ -23,7 +23,10 @@ class MenuContent {
   struct Actions {
     std::function<void()> openHistory;      // activates the program, opens "history"
     std::function<void()> openSettings;     // activates the program, opens the settings
-    std::function<void()> checkForUpdates;  // empty while there is no updater
+    std::function<void()> checkForUpdates;  // a user-initiated check
+    // Whether the updater exists (read each time the menu is built); without it the item shows
+    // while `checkForUpdates` is set.
+    std::function<bool()> updaterExists;
     std::function<void()> quit;
     std::function<void(const QString& title)> showToast;
   };

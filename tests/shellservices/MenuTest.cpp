@@ -190,6 +190,20 @@ TEST_F(MenuContentTest, UpdateItemOnlyWithAnUpdater) {
   find(with, "Settings…")->trigger();
   find(with, "Quit Orvixel")->trigger();
   EXPECT_EQ(log.calls, QStringList({"checkForUpdates", "openHistory", "openSettings", "quit"}));
+
+  // The updater is made after the menu: the item follows it at each build.
+  bool exists = false;
+  MenuContent::Actions later;
+  later.checkForUpdates = [] {};
+  later.updaterExists = [&exists] { return exists; };
+  const MenuContent lateUpdater(capture, recording, *facility, later);
+  QMenu before;
+  lateUpdater.build(before);
+  EXPECT_EQ(find(before, "Check for Updates…"), nullptr);
+  exists = true;
+  QMenu after;
+  lateUpdater.build(after);
+  EXPECT_NE(find(after, "Check for Updates…"), nullptr);
 }
 
 TEST(MenuBarLabel, ContentByState) {
