@@ -170,6 +170,20 @@ TEST_F(OverlayX11Test, ClickedWindow) {
   EXPECT_EQ(runTask(std::move(task)), SelectionResult::window(id));
 }
 
+TEST_F(OverlayX11Test, KeysReachTheOverlayWhileOurWindowHasFocus) {
+  QWidget window;
+  window.setGeometry(300, 200, 400, 300);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  run("xdotool mousemove 700 700");
+  auto task = overlay->begin(SelectionMode::area, Clock::now());
+  waitShown();
+  run("xdotool key Escape");
+  EXPECT_EQ(runTask(std::move(task)), SelectionResult::cancelled());
+  EXPECT_TRUE(x.keyboardFree());
+}
+
 TEST_F(OverlayX11Test, TwoDisplaysDragOnTheSecond) {
   if (oneDisplay()) GTEST_SKIP() << "needs two monitors";
   const QRect second = pixelRect(QGuiApplication::screens().at(1));
