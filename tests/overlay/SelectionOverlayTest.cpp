@@ -137,6 +137,9 @@ TEST_F(SelectionOverlayTest, ClickSelectsNothingExceptInARecordingPick) {
   EXPECT_TRUE(runTask(std::move(shot)).asArea());
 
   auto pick = beginPick();
+  // A button that was already down when the overlay opened is let go: no whole-display answer.
+  release(view(22), {500, 500});
+  EXPECT_TRUE(overlay.isPending());
   press(view(22), {500, 500});
   release(view(22), {500, 500});
   const QRectF frame(1920, 0, 1920, 1080);
