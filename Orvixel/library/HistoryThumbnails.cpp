@@ -10,8 +10,8 @@ namespace orvixel {
 namespace {
 
 constexpr int kThumbnailSide = 256;
-// About 48 MB of decoded pictures, several screens of cells.
-constexpr int kCacheBytes = 48 * 1024 * 1024;
+// About 24 MB of decoded pictures: a dozen screens of cells.
+constexpr int kCacheBytes = 24 * 1024 * 1024;
 // Decodes at a time: enough for a screen of cells without crowding out the main thread.
 constexpr int kMaxInFlight = 4;
 constexpr qsizetype kMaxQueued = 96;
