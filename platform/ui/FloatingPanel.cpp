@@ -191,9 +191,11 @@ void FloatingPanel::showEvent(QShowEvent* event) {
     x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), true);
     x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_SKIP_PAGER"), true);
     x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_STICKY"), true);
-    // Once mapped, the window manager owns the desktop assignment: ask it for all of them.
-    QMetaObject::invokeMethod(
-        this, [id] { x11::requestAllDesktops(id); }, Qt::QueuedConnection);
+    // Once mapped, the window manager owns the desktop assignment of the panels it manages: ask it
+    // for all of them. Unmanaged panels show on every desktop anyway.
+    if (level_ < PanelLevel::Floating)
+      QMetaObject::invokeMethod(
+          this, [id] { x11::requestAllDesktops(id); }, Qt::QueuedConnection);
   }
   applyShape();
 }
