@@ -59,8 +59,8 @@ std::optional<QString> JsonFileInfo::value(const QString& key) const {
   return *it;
 }
 
-QString JsonFileInfo::locate() {
-  const QString bin = QCoreApplication::applicationDirPath();
+QString JsonFileInfo::locate(const QString& programDir) {
+  const QString bin = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
   for (const QString& candidate : {bin + "/Info.json", bin + "/../share/orvixel/Info.json"}) {
     if (QFileInfo(candidate).isFile()) return QDir::cleanPath(candidate);
   }

@@ -46,7 +46,8 @@ class JsonFileInfo : public Info {
 
   // Where the running program's list lies: beside the executable (a build folder), else in
   // ../share/orvixel/ relative to it (an installed folder). Empty when neither exists.
-  static QString locate();
+  // `programDir` defaults to the running program's folder.
+  static QString locate(const QString& programDir = {});
 
  private:
   QString path_;

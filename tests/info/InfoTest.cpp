@@ -1,6 +1,7 @@
 #include "platform/info/Info.h"
 #include "tests/support/LogCapture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -40,6 +41,22 @@ TEST(Info, MissingOrBrokenFilesGiveAnEmptyListAndALogLine) {
   }
   JsonFileInfo missing(dir.path() + "/nothing.json");
   EXPECT_FALSE(missing.loaded());
+}
+
+TEST(Info, IsFoundBesideTheProgramThenInTheInstalledDataFolder) {
+  QTemporaryDir root;
+  QDir(root.path()).mkpath("bin");
+  QDir(root.path()).mkpath("share/orvixel");
+  const QString bin = root.path() + "/bin";
+  EXPECT_EQ(JsonFileInfo::locate(bin), "");
+  QFile installed(root.path() + "/share/orvixel/Info.json");
+  ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+  installed.close();
+  EXPECT_EQ(JsonFileInfo::locate(bin), root.path() + "/share/orvixel/Info.json");
+  QFile beside(bin + "/Info.json");
+  ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+  beside.close();
+  EXPECT_EQ(JsonFileInfo::locate(bin), bin + "/Info.json");
 }
 
 TEST(Info, TheProcessWideListCanBeReplaced) {
