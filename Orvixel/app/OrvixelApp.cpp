@@ -3,6 +3,7 @@
 #include "Orvixel/app/MenuBarLabel.h"
 #include "Orvixel/app/MenuContent.h"
 #include "Orvixel/app/Prefs.h"
+#include "Orvixel/app/Release.h"
 #include "Orvixel/app/Services.h"
 #include "Orvixel/app/Toast.h"
 #include "Orvixel/app/UrlCommands.h"
@@ -60,6 +61,7 @@ void OrvixelApp::didFinishLaunching() {
     stoppedEarly_ = true;
     return;
   }
+  startReleaseServices();
   Services& services = Services::shared();
   setWindowContents(services.historyView(), services.settingsView());
   services.setOpenHistoryWindow([] { openHistoryWindow(); });
@@ -72,6 +74,10 @@ void OrvixelApp::makeTrayScene() {
   MenuContent::Actions actions;
   actions.openHistory = [] { openScene(kHistoryScene); };
   actions.openSettings = [] { openSettingsWindow(); };
+  actions.checkForUpdates = [] {
+    if (Updater* u = updater()) u->checkForUpdates();
+  };
+  actions.updaterExists = [] { return updater() != nullptr; };
   actions.quit = [] { QCoreApplication::quit(); };
   actions.showToast = [](const QString& title) { Toast::show(title); };
   menu_ = std::make_unique<MenuContent>(services.capture(), services.recording(), globalShortcuts(),
