@@ -1,5 +1,6 @@
 #include "Orvixel/library/QuickAccessView.h"
 
+#include "Orvixel/library/CardDrag.h"
 #include "Orvixel/library/QuickAccessController.h"
 #include "Orvixel/library/QuickAccessSettings.h"
 #include "Orvixel/library/ThumbnailCard.h"
@@ -24,6 +25,20 @@ QFont badgeFont() {
   font.setPixelSize(11);
   font.setBold(true);
   return font;
+}
+
+// Deletes a card widget that left the column, but not while a drag runs: the drag's own event
+// loop may still be inside the card's mouse handler.
+void disposeWhenNoDrag(ThumbnailCard* widget) {
+  if (!CardDragSource::current()) {
+    widget->deleteLater();
+    return;
+  }
+  widget->hide();
+  QPointer<ThumbnailCard> guard(widget);
+  QTimer::singleShot(50, widget, [guard] {
+    if (guard) disposeWhenNoDrag(guard);
+  });
 }
 
 }  // namespace
@@ -201,7 +216,7 @@ void QuickAccessView::animateOut(ThumbnailCard* widget, int durationMs) {
     slots_.erase(std::remove_if(slots_.begin(), slots_.end(),
                                 [&](const Slot& s) { return s.widget == widget; }),
                  slots_.end());
-    widget->deleteLater();
+    disposeWhenNoDrag(widget);
   };
   widget->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (durationMs <= 0) return finish();

@@ -416,7 +416,10 @@ void ThumbnailCard::mouseMoveEvent(QMouseEvent* event) {
   if (!dragOrigin_ || !(event->buttons() & Qt::LeftButton)) return;
   if (QLineF(*dragOrigin_, event->position()).length() < kDragDistance) return;
   dragOrigin_.reset();
-  startCardDrag(card_, quick_, this, event->position().toPoint());
+  // The column, not this card, owns the drag: a card can be closed (and deleted) while the drag
+  // runs, the column lives as long as the panel.
+  QWidget* source = parentWidget() ? parentWidget() : this;
+  startCardDrag(card_, quick_, source, mapTo(source, event->position().toPoint()));
 }
 
 void ThumbnailCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -2,10 +2,14 @@
 
 #include "Orvixel/library/CardDrag.h"
 #include "Orvixel/library/LibraryAccess.h"
+#include "Orvixel/library/QuickAccessView.h"
 
 #include <QFileInfo>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 namespace orvixel::test {
@@ -119,6 +123,32 @@ TEST_F(CardDragTest, CardComesBackUnlessAcceptedDropMayCloseIt) {
     EXPECT_EQ(!listed(card), c.closes);
     EXPECT_EQ(card->dragging(), c.closes) << "back in view, or invisible while it animates out";
   }
+}
+
+TEST_F(CardDragTest, CardClosedDuringItsDragIsDeletedOnlyAfterwards) {
+  Card card = storedCard();
+  timers->advance(0);
+  QPointer<ThumbnailCard> widget = quick->hostingView()->shownCards().front();
+  ASSERT_EQ(widget->card(), card);
+  bool aliveInDrag = false;
+  setDragRunner([&](QWidget* source, QMimeData* data, const QPixmap&, QPoint) {
+    delete data;
+    EXPECT_EQ(source, static_cast<QWidget*>(quick->hostingView())) << "the column owns the drag";
+    quick->dismiss(card);  // e.g. the History window deleted the capture meanwhile
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    aliveInDrag = !widget.isNull();
+    return Qt::IgnoreAction;
+  });
+  const QPoint start = widget->cardRect().center().toPoint();
+  QTest::mousePress(widget, Qt::LeftButton, {}, start);
+  QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(10, 0)),
+                   widget->mapToGlobal(QPointF(start + QPoint(10, 0))), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &move);
+  EXPECT_TRUE(aliveInDrag);
+  EXPECT_FALSE(listed(card));
+  QTest::qWaitFor([&] { return widget.isNull(); }, 2000);
+  EXPECT_TRUE(widget.isNull());
 }
 
 TEST_F(CardDragTest, NothingStartsWithoutRecordOrWhileDragging) {
