@@ -4,6 +4,7 @@
 #include "Orvixel/capture/OverlayPanel.h"
 #include "Orvixel/capture/OverlayView.h"
 #include "platform/log/Loggers.h"
+#include "platform/ui/FloatingPanel.h"
 
 #include <QCoroFuture>
 #include <QWindow>
@@ -132,6 +133,9 @@ void SelectionOverlay::present(SelectionMode mode, const Stills& frozen, Clock::
     }
     showPanel(it->second, displays[i], mode, stills[i]);
   }
+  // What must lie above the overlay (camera bubble, keystroke display) keeps its place.
+  for (FloatingPanel* panel : FloatingPanel::stackingOrder())
+    if (panel->level() > PanelLevel::Overlay) panel->raise();
   if (const auto under = host_.displayUnderPointer()) {
     const auto it = panels_.find(under->id);
     if (it != panels_.end()) {

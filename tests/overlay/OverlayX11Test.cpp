@@ -4,6 +4,7 @@
 #include "Orvixel/capture/ScreenInfo.h"
 #include "Orvixel/capture/SelectionOverlay.h"
 #include "Orvixel/capture/WindowInfo.h"
+#include "platform/ui/FloatingPanel.h"
 #include "tests/overlay/SelectionPrinting.h"
 #include "tests/support/RunTask.h"
 
@@ -20,6 +21,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 
 // The overlay on a real X server, driven by synthetic input from outside the process. The cases
@@ -68,6 +70,17 @@ class Observer {
     const bool v = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
     free(a);
     return v;
+  }
+  // The children of the root window from bottom to top.
+  std::vector<xcb_window_t> stacking() {
+    auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root()), nullptr);
+    std::vector<xcb_window_t> out;
+    if (tree) {
+      const xcb_window_t* kids = xcb_query_tree_children(tree);
+      out.assign(kids, kids + xcb_query_tree_children_length(tree));
+    }
+    free(tree);
+    return out;
   }
   // Whether this client can take the keyboard, i.e. nobody else holds it.
   bool keyboardFree() {
@@ -182,6 +195,28 @@ TEST_F(OverlayX11Test, KeysReachTheOverlayWhileOurWindowHasFocus) {
   run("xdotool key Escape");
   EXPECT_EQ(runTask(std::move(task)), SelectionResult::cancelled());
   EXPECT_TRUE(x.keyboardFree());
+}
+
+TEST_F(OverlayX11Test, PanelsAboveTheOverlayStayAbove) {
+  FloatingPanel bubble(PanelLevel::AboveOverlay);
+  FloatingPanel toast(PanelLevel::Status);
+  for (FloatingPanel* p : {&bubble, &toast}) {
+    p->setGeometry(100, 100, 120, 120);
+    p->orderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+  }
+  QTest::qWait(100);  // the panels' own restacking is done
+  auto task = overlay->begin(SelectionMode::area, Clock::now());
+  waitShown();
+  const auto order = x.stacking();
+  auto at = [&](QWidget* w) {
+    return std::find(order.begin(), order.end(), xcb_window_t(w->winId())) - order.begin();
+  };
+  OverlayPanel* panel = overlay->panel(displayIDOfScreen(QGuiApplication::screens().at(0)))->panel;
+  EXPECT_LT(at(&toast), at(panel));
+  EXPECT_GT(at(&bubble), at(panel));
+  overlay->complete(SelectionResult::cancelled());
+  runTask(std::move(task));
 }
 
 TEST_F(OverlayX11Test, TwoDisplaysDragOnTheSecond) {
