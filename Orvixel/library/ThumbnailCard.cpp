@@ -1,6 +1,7 @@
 #include "Orvixel/library/ThumbnailCard.h"
 
 #include "Orvixel/library/BlurredThumbnail.h"
+#include "Orvixel/library/CardAccessibility.h"
 #include "Orvixel/library/CardDrag.h"
 #include "Orvixel/library/CardGlyphs.h"
 #include "Orvixel/library/QuickAccessActions.h"
@@ -114,6 +115,7 @@ bool quickAccessAnimations() {
 
 ThumbnailCard::ThumbnailCard(Card card, QuickAccessController* quick, QWidget* parent)
     : QWidget(parent), card_(std::move(card)), quick_(quick) {
+  installCardAccessibility();
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
   setAccessibleName(QStringLiteral("Capture"));

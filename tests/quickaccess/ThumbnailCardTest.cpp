@@ -3,6 +3,7 @@
 #include "Orvixel/library/BlurredThumbnail.h"
 #include "Orvixel/library/QuickAccessSettings.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QTest>
 
@@ -100,6 +101,32 @@ TEST_F(ThumbnailCardTest, ClicksReachActionsOnlyThroughEnabledControls) {
   EXPECT_EQ(actions.calls, QStringList{"open"});
 
   QTest::mouseClick(widget.get(), Qt::LeftButton, {}, centreOf("close"));
+  EXPECT_TRUE(quick->model().items().isEmpty());
+}
+
+TEST_F(ThumbnailCardTest, ControlsAreAccessibleButtonsNamedByLabel) {
+  auto card = std::make_shared<OverlayItem>(testPicture(640, 400));
+  quick->add(card);
+  auto widget = makeCard(card);
+  card->setHovering(true);
+  QAccessibleInterface* group = QAccessible::queryAccessibleInterface(widget.get());
+  ASSERT_NE(group, nullptr);
+  QStringList names;
+  QAccessibleInterface* deleteButton = nullptr;
+  for (int i = 0; i < group->childCount(); ++i) {
+    QAccessibleInterface* child = group->child(i);
+    EXPECT_EQ(child->role(), QAccessible::Button);
+    names << child->text(QAccessible::Name);
+    if (names.last() == "Delete") deleteButton = child;
+  }
+  EXPECT_EQ(names, (QStringList{"Close", "Delete", "Annotate", "Upload"}));
+  ASSERT_NE(deleteButton, nullptr);
+  EXPECT_TRUE(deleteButton->state().disabled) << "no record yet";
+  deleteButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(actions.calls.isEmpty());
+
+  QAccessibleInterface* close = group->child(0);
+  close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_TRUE(quick->model().items().isEmpty());
 }
 
