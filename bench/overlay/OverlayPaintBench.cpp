@@ -208,28 +208,39 @@ struct Desk {
 };
 
 Desk* desk = nullptr;
+// Mean seconds of our runs by variant (0 live, 1 frozen), for the ratios reported with the peer.
+double ourMean[2] = {0, 0};
 
 void BM_OverlayShortcutToPainted(benchmark::State& state) {
   desk->frozen = state.range(0) != 0;
+  double total = 0;
   for (auto _ : state) {
     const double seconds = desk->trial(xcb_keysym_t(0x34));
     if (seconds < 0) return state.SkipWithError("the overlay was not painted in time");
     state.SetIterationTime(seconds);
+    total += seconds;
     desk->overlay.complete(SelectionResult::cancelled());
     desk->waitClosed();
   }
+  ourMean[desk->frozen ? 1 : 0] = total / double(state.iterations());
   state.SetLabel(desk->frozen ? "frozen" : "live");
 }
 
 void BM_PeerShortcutToPainted(benchmark::State& state) {
   if (!desk->startPeer()) return state.SkipWithError("flameshot is not installed");
+  double total = 0;
   for (auto _ : state) {
     const double seconds = desk->trial(xcb_keysym_t(0x35));
     if (seconds < 0) return state.SkipWithError("the peer did not paint in time");
     state.SetIterationTime(seconds);
+    total += seconds;
     desk->watcher.sendKeys({kEscape});
     desk->waitClosed();
   }
+  // Our time as a share of the peer's (target: at most 0.2).
+  const double peer = total / double(state.iterations());
+  state.counters["live_ratio"] = ourMean[0] / peer;
+  state.counters["frozen_ratio"] = ourMean[1] / peer;
 }
 
 }  // namespace
