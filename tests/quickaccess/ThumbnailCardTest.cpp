@@ -4,7 +4,10 @@
 #include "Orvixel/library/QuickAccessSettings.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QEnterEvent>
+#include <QMenu>
 #include <QTest>
 
 namespace orvixel::test {
@@ -128,6 +131,37 @@ TEST_F(ThumbnailCardTest, ControlsAreAccessibleButtonsNamedByLabel) {
   QAccessibleInterface* close = group->child(0);
   close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_TRUE(quick->model().items().isEmpty());
+}
+
+TEST_F(ThumbnailCardTest, PointerRestartsCountdownAndVideoMenuOffersGif) {
+  set(key::overlayAutoCloseSeconds, 3);
+  Card card = show();
+  auto widget = makeCard(card);
+  QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+  QCoreApplication::sendEvent(widget.get(), &enter);
+  EXPECT_TRUE(card->hovering());
+  timers->advance(10);
+  EXPECT_TRUE(listed(card)) << "entering cancelled the countdown";
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(widget.get(), &leave);
+  EXPECT_FALSE(card->hovering());
+  timers->advance(3.01);
+  EXPECT_FALSE(listed(card)) << "leaving started a full countdown";
+
+  for (const char* kind : {"image", "gif", "video"}) {
+    card->setRecord(testRecord(QString("M-") + kind, kind));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(30, 30), QPoint(30, 30));
+    QCoreApplication::sendEvent(widget.get(), &menuEvent);
+    QMenu* menu = widget->findChild<QMenu*>();
+    EXPECT_EQ(menu != nullptr, QString(kind) == "video") << kind;
+    if (!menu) continue;
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), "Export GIF");
+    menu->actions().first()->trigger();
+    menu->close();
+    delete menu;
+  }
+  EXPECT_EQ(actions.calls, QStringList{"gif:M-video"});
 }
 
 TEST_F(ThumbnailCardTest, SettlingHidesControlsOfHoveredCard) {
