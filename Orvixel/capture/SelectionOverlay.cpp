@@ -9,6 +9,7 @@
 #include <QCoroFuture>
 #include <QWindow>
 
+#include <algorithm>
 #include <exception>
 
 namespace orvixel {
@@ -136,13 +137,16 @@ void SelectionOverlay::present(SelectionMode mode, const Stills& frozen, Clock::
   // What must lie above the overlay (camera bubble, keystroke display) keeps its place.
   for (FloatingPanel* panel : FloatingPanel::stackingOrder())
     if (panel->level() > PanelLevel::Overlay) panel->raise();
-  if (const auto under = host_.displayUnderPointer()) {
-    const auto it = panels_.find(under->id);
-    if (it != panels_.end()) {
-      keyboard_ = std::make_unique<OverlayKeyboardGrab>(host_, it->second.panel->windowHandle());
-      it->second.view->setFocus(Qt::OtherFocusReason);
-      seedPointer(*under, it->second.view);
-    }
+  const auto under = host_.displayUnderPointer();
+  auto key = under ? panels_.find(under->id) : panels_.end();
+  // Without a panel under the pointer, Escape must still reach one of them.
+  if (key == panels_.end())
+    key = std::find_if(panels_.begin(), panels_.end(),
+                       [](const auto& p) { return p.second.panel->isVisible(); });
+  if (key != panels_.end()) {
+    keyboard_ = std::make_unique<OverlayKeyboardGrab>(host_, key->second.panel->windowHandle());
+    key->second.view->setFocus(Qt::OtherFocusReason);
+    if (under && key->first == under->id) seedPointer(*under, key->second.view);
   }
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   captureLog().info(QStringLiteral("overlay visible %1 ms after hotkey").arg(elapsed.count()));

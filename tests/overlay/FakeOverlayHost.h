@@ -17,6 +17,7 @@ class FakeOverlayHost : public OverlayHost {
   bool backdropNeeded = false;
   bool grabSucceeds = true;
   bool throwOnPointer = false;
+  std::optional<OverlayDisplay> underPointer;  // replaces the display found under the pointer
   int backdrops = 0;
   int grabs = 0;
   int releases = 0;
@@ -47,6 +48,7 @@ class FakeOverlayHost : public OverlayHost {
 
   std::vector<OverlayDisplay> displays() const override { return list; }
   std::optional<OverlayDisplay> displayUnderPointer() const override {
+    if (underPointer) return underPointer;
     for (const auto& d : list) {
       const QRectF& f = d.frame;
       if (pointerAt.x() >= f.left() && pointerAt.x() < f.right() && pointerAt.y() > f.top() &&

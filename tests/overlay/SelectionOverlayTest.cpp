@@ -268,6 +268,14 @@ TEST_F(SelectionOverlayTest, KeyboardComesBackOnEveryWayOut) {
   expectClosed();
   host.throwOnPointer = false;
 
+  // A pointer over no panel's display still leaves the keyboard with one of the panels.
+  host.underPointer = FakeOverlayHost::display(99, QRectF(0, 0, 10, 10), 1);
+  auto lost = beginArea();
+  EXPECT_EQ(host.activeGrabs(), 1);
+  key(view(11), Qt::Key_Escape);
+  EXPECT_TRUE(runTask(std::move(lost)).isCancelled());
+  host.underPointer.reset();
+
   // Destroying a pending overlay answers and frees the keyboard too.
   auto pending = std::make_unique<SelectionOverlay>(host);
   auto orphan = pending->begin(SelectionMode::area, Clock::now());
