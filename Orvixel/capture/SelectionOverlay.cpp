@@ -75,13 +75,15 @@ QCoro::Task<SelectionResult> SelectionOverlay::begin(SelectionMode mode, Clock::
   promise.start();
   QFuture<SelectionResult> answer = promise.future();
   continuation_.emplace(std::move(promise));
+  // Whatever fails while showing, the user gets the keyboard back and the caller an answer.
   try {
     present(mode, frozen, start);
   } catch (const std::exception& error) {
-    // Whatever failed, the user must get the keyboard back and the caller an answer.
     captureLog().error(QStringLiteral("overlay: could not show the panels: %1").arg(error.what()));
-    complete(SelectionResult::cancelled());
-    close();
+    abandon();
+  } catch (...) {
+    captureLog().error(QStringLiteral("overlay: could not show the panels"));
+    abandon();
   }
   co_return co_await answer;
 }

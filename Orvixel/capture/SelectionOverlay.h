@@ -95,6 +95,8 @@ class SelectionOverlay : public QObject {
                  const QImage& still);
   void seedPointer(const OverlayDisplay& display, OverlayView* view);
   void finishWith(const SelectionResult& result, bool mayHold);
+  // Answers a pending selection with a cancel and takes everything off screen.
+  void abandon();
   void screensChanged();
 
   OverlayHost& host_;
