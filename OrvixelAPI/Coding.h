@@ -244,6 +244,12 @@ std::map<QString, T> decodeValue(Tag<std::map<QString, T>>, const QJsonValue& va
   return out;
 }
 
+// A record may check what it decoded beyond its types: `void checkDecoded(DecodePath&) const`.
+template <class R>
+concept CheckedRecord = requires(const R& r, DecodePath& path) {
+  r.checkDecoded(path);
+};
+
 template <Record R>
 R decodeValue(Tag<R>, const QJsonValue& value, DecodePath& path) {
   R record{};
@@ -275,6 +281,7 @@ R decodeValue(Tag<R>, const QJsonValue& value, DecodePath& path) {
         },
         R::fields());
   }
+  if constexpr (CheckedRecord<R>) record.checkDecoded(path);
   return record;
 }
 

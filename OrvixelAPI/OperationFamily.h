@@ -185,6 +185,8 @@ class Output {
   using UnprocessableContent = AltFor<UnprocessableContentStatus>;
   using TooManyRequests = AltFor<TooManyRequestsStatus>;
 
+  // An empty outcome (undocumented, status 0), for containers and waiting helpers.
+  Output() : value_(Undocumented{}) {}
   template <class A>
   requires(std::is_same_v<A, Alts> || ... || std::is_same_v<A, Undocumented>) Output(A alternative)
       : value_(std::move(alternative)) {}

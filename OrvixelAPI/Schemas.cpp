@@ -9,4 +9,10 @@ List<UploadedPart> partListInOrder(const std::map<Int, Text>& etags) {
   return parts;
 }
 
+void ConnectToken::checkDecoded(DecodePath& path) const {
+  if (!token.isEmpty()) return;
+  path.pushKey(std::string_view("token"));
+  path.fail(QStringLiteral("an empty token"));
+}
+
 }  // namespace orvixel::api::Components::Schemas

@@ -268,10 +268,13 @@ struct ExchangeConnectCodeRequest {
   bool operator==(const ExchangeConnectCodeRequest&) const = default;
 };
 
+// An empty token would read as signed in while every request is refused, so it does not
+// decode: the sign-in fails and nothing is stored.
 struct ConnectToken {
   Text token;
   using Self = ConnectToken;
   static constexpr auto fields() { return std::tuple{ORVIXEL_API_FIELD(token)}; }
+  void checkDecoded(DecodePath& path) const;
   bool operator==(const ConnectToken&) const = default;
 };
 

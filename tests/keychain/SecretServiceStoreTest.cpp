@@ -63,7 +63,8 @@ TEST(SecretService, WithoutASecretServiceReadsNothingAndSaveFails) {
   ASSERT_TRUE(child.waitForFinished(30'000));
   const QByteArray output = child.readAll();
   EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains("[       OK ] SecretServiceChild.WithoutBus")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[       OK ] SecretServiceChild.WithoutBus"))
+      << output.toStdString();
 }
 
 // Runs only as the child of the test above, in an environment without a session bus.
