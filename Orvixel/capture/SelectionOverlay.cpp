@@ -191,6 +191,11 @@ void SelectionOverlay::complete(const SelectionResult& result) {
   finishWith(result, true);
 }
 
+void SelectionOverlay::abandon() {
+  complete(SelectionResult::cancelled());
+  close();
+}
+
 void SelectionOverlay::pickHoveredWindow() {
   if (!hovered_) return;
   finishWith(SelectionResult::window(hovered_->id), false);
