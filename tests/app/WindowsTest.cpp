@@ -1,13 +1,16 @@
+#include "Orvixel/app/OrvixelApp.h"
 #include "Orvixel/app/Prefs.h"
 #include "Orvixel/app/Windows.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
+#include "platform/session/SingleInstance.h"
 #include "platform/ui/TaskbarPresence.h"
 #include "platform/ui/WindowPresenter.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QTest>
 #include <QWidget>
 
@@ -137,6 +140,21 @@ TEST_F(WindowsTest, HistoryGoesThroughTheTraysSavedActionOnceItExists) {
   EXPECT_EQ(WindowPresenter::instance().window("history"), scene);
   EXPECT_TRUE(hasVisibleWindow());
   setSavedOpenWindowAction({});
+}
+
+TEST_F(WindowsTest, ReopenOpensSettingsOnlyWithoutAVisibleWindow) {
+  SingleInstance lone(QDBusConnection(QStringLiteral("no-bus")), QStringLiteral("test.name"));
+  OrvixelApp app(lone);
+  QWidget* history = window("history");
+  auto settingsShown = [] {
+    QWidget* settings = WindowPresenter::instance().window("settings");
+    return settings && settings->isVisible();
+  };
+  app.reopen();
+  EXPECT_FALSE(settingsShown());
+  history->hide();
+  app.reopen();
+  EXPECT_TRUE(settingsShown());
 }
 
 }  // namespace
