@@ -280,11 +280,12 @@ std::vector<OverlayView*> SelectionOverlay::views() const {
 
 void SelectionOverlay::screensChanged() {
   complete(SelectionResult::cancelled());
-  if (inline_) {
-    const std::shared_ptr<OverlayInline> session = inline_;
-    session->finish();
-  }
+  // The panels are rebuilt before inline annotation hears of its end: its caller may close the
+  // overlay and ask for a new selection at once, which must get the new panels. The old ones
+  // (and the canvas inside) are deleted only later, from the event loop.
+  const std::shared_ptr<OverlayInline> session = inline_;
   buildPanels();
+  if (session) session->finish();
 }
 
 }  // namespace orvixel

@@ -55,11 +55,15 @@ class FakeInline : public OverlayInline {
   int keys = 0;
   int finished = 0;
   bool handle = true;
+  std::function<void()> onFinish;
   bool keyDown(QKeyEvent*) override {
     ++keys;
     return handle;
   }
-  void finish() override { ++finished; }
+  void finish() override {
+    ++finished;
+    if (onFinish) onFinish();
+  }
 };
 
 }  // namespace
@@ -248,6 +252,28 @@ TEST_F(SelectionOverlayTest, DisplayChangeEndsInlineAnnotation) {
   EXPECT_EQ(session->finished, 1);
   EXPECT_TRUE(overlay.isOpen()) << "the caller closes";
   EXPECT_FALSE(anyPanelVisible());
+}
+
+TEST_F(SelectionOverlayTest, SelectionAskedForAsInlineAnnotationEndsGetsTheNewPanels) {
+  auto held = beginArea(/*keepOpen=*/true);
+  drag(view(11), {10, 10}, {110, 60});
+  runTask(std::move(held));
+  auto session = std::make_shared<FakeInline>();
+  std::optional<QCoro::Task<SelectionResult>> next;
+  session->onFinish = [&] {
+    overlay.setInline(nullptr);
+    overlay.close();
+    next.emplace(beginArea());
+  };
+  overlay.setInline(session);
+  host.setDisplays({FakeOverlayHost::display(11, QRectF(0, 0, 1280, 800), 1)});
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(overlay.isPending());
+  EXPECT_TRUE(panelOf(11)->isVisible());
+  EXPECT_EQ(view(11)->width(), 1280);
+  EXPECT_EQ(host.activeGrabs(), 1);
+  key(view(11), Qt::Key_Escape);
+  EXPECT_TRUE(runTask(std::move(*next)).isCancelled());
 }
 
 TEST_F(SelectionOverlayTest, KeyboardComesBackOnEveryWayOut) {
