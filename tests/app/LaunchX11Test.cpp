@@ -109,9 +109,9 @@ class LaunchX11 : public testing::Test {
   static bool busNameOwned() {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName);
   }
-  void startFirst() {
+  void startFirst(const QStringList& arguments = {}) {
     first_.setProcessEnvironment(environment_);
-    first_.start(ORVIXEL_BINARY, {});
+    first_.start(ORVIXEL_BINARY, arguments);
     ASSERT_TRUE(first_.waitForStarted(5000));
     ASSERT_TRUE(eventually(busNameOwned)) << output().toStdString();
   }
@@ -177,6 +177,13 @@ TEST_F(LaunchX11, LaterStartsHandTheirUrlsOverAndTheApiSwitchGatesThem) {
   EXPECT_TRUE(eventually([] { return windowTitled("Orvixel Settings"); }))
       << output().toStdString();
   EXPECT_EQ(output().count("ignored: the URL scheme API is off"), ignoredBefore);
+}
+
+TEST_F(LaunchX11, UrlsOnTheFirstStartsCommandLineRunAfterLaunch) {
+  startFirst({"orvixel://capture-area/x?y", "mailto:someone", "orvixel://open-settings"});
+  EXPECT_TRUE(logsEventually("orvixel://open-settings ignored: the URL scheme API is off"));
+  EXPECT_TRUE(output().contains("orvixel://capture-area ignored: the URL scheme API is off"));
+  EXPECT_FALSE(output().contains("mailto"));
 }
 
 TEST_F(LaunchX11, AStartWithoutUrlsOpensTheSettingsWhenNoWindowIsShown) {
