@@ -79,13 +79,17 @@ X11KeyGrabber::X11KeyGrabber(QObject* parent) : KeyGrabber(parent) {
 X11KeyGrabber::~X11KeyGrabber() {
   if (!connection_) return;
   if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
-  for (auto it = grabs_.cbegin(); it != grabs_.cend(); ++it) {
-    const uint16_t lock = numLockMask_;
-    for (uint16_t extra :
-         {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), lock, uint16_t(XCB_MOD_MASK_LOCK | lock)})
-      xcb_ungrab_key(connection_, it->keycode, root_, it->modifiers | extra);
-  }
+  for (const Grab& grab : std::as_const(grabs_)) ungrabVariants(grab);
   xcb_flush(connection_);
+}
+
+std::array<uint16_t, 4> X11KeyGrabber::lockVariants() const {
+  return {0, XCB_MOD_MASK_LOCK, numLockMask_, uint16_t(XCB_MOD_MASK_LOCK | numLockMask_)};
+}
+
+void X11KeyGrabber::ungrabVariants(const Grab& grab) const {
+  for (uint16_t extra : lockVariants())
+    xcb_ungrab_key(connection_, grab.keycode, root_, grab.modifiers | extra);
 }
 
 uint16_t X11KeyGrabber::lockMask() const {
@@ -124,11 +128,9 @@ KeyGrabber::Result X11KeyGrabber::grab(const KeyCombination& combination) {
   if (grabs_.contains(combination)) return Result::Grabbed;
   const auto resolved = resolve(combination);
   if (!resolved) return Result::Unavailable;
-  const uint16_t lock = numLockMask_;
-  const uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, lock, uint16_t(XCB_MOD_MASK_LOCK | lock)};
   bool taken = false;
   std::vector<uint16_t> done;
-  for (uint16_t extra : variants) {
+  for (uint16_t extra : lockVariants()) {
     const uint16_t mods = resolved->modifiers | extra;
     xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 1, root_, mods, resolved->keycode,
                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
@@ -151,10 +153,7 @@ KeyGrabber::Result X11KeyGrabber::grab(const KeyCombination& combination) {
 void X11KeyGrabber::ungrab(const KeyCombination& combination) {
   const auto it = grabs_.constFind(combination);
   if (it == grabs_.cend() || !connection_) return;
-  const uint16_t lock = numLockMask_;
-  for (uint16_t extra :
-       {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), lock, uint16_t(XCB_MOD_MASK_LOCK | lock)})
-    xcb_ungrab_key(connection_, it->keycode, root_, it->modifiers | extra);
+  ungrabVariants(*it);
   xcb_flush(connection_);
   armed_.remove(it->keycode);
   grabs_.erase(it);

@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QHash>
 
+#include <array>
 #include <memory>
 
 struct xcb_connection_t;
@@ -40,6 +41,9 @@ class X11KeyGrabber : public KeyGrabber, private QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
   std::optional<Grab> resolve(const KeyCombination& combination) const;
   uint16_t lockMask() const;
+  // The modifier states under which a grab must also hold: plain, CapsLock, NumLock, both.
+  std::array<uint16_t, 4> lockVariants() const;
+  void ungrabVariants(const Grab& grab) const;
   void finishRelease(uint8_t keycode, uint32_t time);
 
   xcb_connection_t* connection_ = nullptr;

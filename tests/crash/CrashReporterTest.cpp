@@ -1,5 +1,6 @@
 #include "platform/crash/CrashReporter.h"
 
+#include "Orvixel/app/Release.h"
 #include "tests/support/StubHttpServer.h"
 
 #include <QDir>
@@ -38,10 +39,7 @@ class CrashReporterTest : public ::testing::Test {
       options.release = "1.0.0";
       options.storeDir = store.path();
       options.allowLoopbackHttp = true;
-      options.beforeSend = [](CrashEvent& event) {
-        for (auto& crumb : event.breadcrumbs)
-          if (crumb.message) crumb.message->replace(QDir::homePath(), "~");
-      };
+      options.beforeSend = [](CrashEvent& event) { scrubHomePath(event); };
     });
   }
 

@@ -97,6 +97,7 @@ TEST_F(GlobalShortcutsTest, NamesSharingACombinationShareOneGrab) {
   facility->onKeyUp(other, [&] { ran << "copy"; });
   facility->setCombination(kAltShift4, other);
   fake->press(kAltShift4);
+  ran.sort();  // both run; their order is not fixed
   EXPECT_EQ(ran, QStringList({"area", "copy"}));
 
   facility->setCombination(std::nullopt, other);
