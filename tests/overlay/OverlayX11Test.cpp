@@ -71,6 +71,18 @@ class Observer {
     free(a);
     return v;
   }
+  // One pixel of the screen as the server shows it.
+  QColor pixel(int x0, int y0) {
+    auto* image = xcb_get_image_reply(
+        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), x0, y0, 1, 1, ~0u), nullptr);
+    QColor color;
+    if (image && xcb_get_image_data_length(image) >= 4) {
+      const uint32_t v = *reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+      color = QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
+    }
+    free(image);
+    return color;
+  }
   // The children of the root window from bottom to top.
   std::vector<xcb_window_t> stacking() {
     auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root()), nullptr);
@@ -157,6 +169,25 @@ TEST_F(OverlayX11Test, PanelsCoverEveryDisplay) {
   QTest::qWait(50);
   EXPECT_TRUE(x.keyboardFree());
   for (OverlayView* v : overlay->views()) EXPECT_FALSE(x.viewable(v->window()->winId()));
+}
+
+TEST_F(OverlayX11Test, TheScreenShowsDimmedAroundTheSelection) {
+  QWidget window;
+  window.setStyleSheet("background: rgb(200, 0, 0)");
+  window.setGeometry(300, 200, 400, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(100);
+  run("xdotool mousemove 320 230");
+  auto task = overlay->begin(SelectionMode::area, Clock::now());
+  waitShown();
+  run("xdotool mousedown 1 mousemove 400 300 mousemove 450 320");
+  QTest::qWait(100);
+  const QColor dimmed = x.pixel(600, 450), clear = x.pixel(420, 290);
+  EXPECT_NEAR(dimmed.red(), 200 * 0.65, 3) << "black at 35 % over the window";
+  EXPECT_EQ(clear, QColor(200, 0, 0)) << "the selection shows the screen as it is";
+  run("xdotool mouseup 1");
+  EXPECT_TRUE(runTask(std::move(task)).asArea());
 }
 
 TEST_F(OverlayX11Test, DraggedArea) {
