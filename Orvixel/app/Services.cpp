@@ -55,12 +55,7 @@ void Services::makeEngine(Members& m) {
 
 void Services::makeLibrary(Members& m) {
   const QString root = shell::libraryRoot();
-  try {
-    m.library = std::make_unique<shell::Library>();
-  } catch (const std::exception& failure) {
-    qFatal("Orvixel can't open its library at %s: %s", qUtf8Printable(root),
-           qUtf8Printable(describeError(failure)));
-  }
+  m.library = openLibraryOrStop(root, [] { return std::make_unique<shell::Library>(); });
 }
 
 void Services::makeCaptureController(Members& m) {
@@ -86,6 +81,16 @@ void Services::makeEntryPoints(Members& m) {
 void Services::makeViews(Members& m) {
   m.historyView = nullptr;
   m.settingsView = nullptr;
+}
+
+std::unique_ptr<shell::Library> openLibraryOrStop(
+    const QString& root, const std::function<std::unique_ptr<shell::Library>()>& open) {
+  try {
+    return open();
+  } catch (const std::exception& failure) {
+    qFatal("Orvixel can't open its library at %s: %s", qUtf8Printable(root),
+           qUtf8Printable(describeError(failure)));
+  }
 }
 
 // ---- Start-up ---------------------------------------------------------------------------------

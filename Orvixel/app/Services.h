@@ -98,4 +98,9 @@ class Services : public QObject {
   bool started_ = false;
 };
 
+// Opens the library with `open`; when that throws, the program stops with "Orvixel can't open its
+// library at <root>: <reason>" (nothing can be stored without it).
+std::unique_ptr<shell::Library> openLibraryOrStop(
+    const QString& root, const std::function<std::unique_ptr<shell::Library>()>& open);
+
 }  // namespace orvixel

@@ -262,5 +262,15 @@ TEST_F(ServicesTest, PurgeLogsOnlyWhenItRemovedSomethingOrFailed) {
   }
 }
 
+TEST(ServicesDeathTest, ALibraryThatCannotBeOpenedStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(openLibraryOrStop("/data/Orvixel",
+                                 []() -> std::unique_ptr<shell::Library> {
+                                   throw Error("database disk image is malformed");
+                                 }),
+               "Orvixel can't open its library at /data/Orvixel: database disk image is malformed");
+  EXPECT_NE(openLibraryOrStop("/x", [] { return std::make_unique<shell::Library>(); }), nullptr);
+}
+
 }  // namespace
 }  // namespace orvixel
