@@ -5,6 +5,7 @@
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace orvixel::xcb {
@@ -71,15 +72,22 @@ bool setUpRandr(Connection& x) {
   auto v = reply(x.c, xcb_randr_query_version_reply, xcb_randr_query_version(x.c, 1, 5));
   if (!v || (v->major_version == 1 && v->minor_version < 5)) return false;
   x.randrFirstEvent = ext->first_event;
-  xcb_randr_select_input(x.c, x.root,
-                         XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                             XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
   return true;
+}
+
+void selectEvents(const Connection& x) {
+  if (x.randr)
+    xcb_randr_select_input(x.c, x.root,
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+  // Root property changes tell us about the active window, the workspace and the background.
+  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(x.c, x.root, XCB_CW_EVENT_MASK, &mask);
 }
 
 }  // namespace
 
-std::unique_ptr<Connection> connect(const char* display) {
+std::unique_ptr<Connection> connect(const char* display, Role role) {
   auto x = std::make_unique<Connection>();
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(display, &screenNumber);
@@ -92,16 +100,22 @@ std::unique_ptr<Connection> connect(const char* display) {
   x->screen = it.data;
   x->root = it.data->root;
   x->atoms = internAtoms(c);
-  x->shm = setUpShm(c);
-  x->composite = setUpComposite(*x);
-  x->xfixes = setUpXfixes(c);
   x->randr = setUpRandr(*x);
-  // Root property changes tell us about the active window, the workspace and the background.
-  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_change_window_attributes(c, x->root, XCB_CW_EVENT_MASK, &mask);
-  x->pool = std::make_shared<ShmPool>(x->hold);
+  if (role == Role::Events) {
+    selectEvents(*x);
+  } else {
+    x->shm = setUpShm(c);
+    x->composite = setUpComposite(*x);
+    x->xfixes = setUpXfixes(c);
+    x->pool = std::make_shared<ShmPool>(x->hold);
+  }
   xcb_flush(c);
   return x;
+}
+
+void dropQueuedEvents(const Connection& x) {
+  if (!x.c) return;
+  while (xcb_generic_event_t* e = xcb_poll_for_queued_event(x.c)) std::free(e);
 }
 
 }  // namespace orvixel::xcb

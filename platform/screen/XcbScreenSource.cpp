@@ -17,7 +17,8 @@ namespace orvixel {
 using namespace xcb;
 
 struct XcbScreenSource::Impl {
-  std::unique_ptr<Connection> x;
+  std::unique_ptr<Connection> x;       // requests, from any thread
+  std::unique_ptr<Connection> events;  // notifications, read on the main thread
   QSocketNotifier* notifier = nullptr;
   bool screensPending = false;
   std::mutex scaleMutex;
@@ -64,9 +65,12 @@ std::optional<QRect> contentWithoutShadow(const Connection& x, xcb_window_t clie
 
 XcbScreenSource::XcbScreenSource(const char* display, QObject* parent)
     : ScreenSource(parent), d(std::make_unique<Impl>()) {
-  d->x = xcb::connect(display);
+  d->x = xcb::connect(display, Role::Requests);
   if (!d->x->open()) return;
-  d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->x->c), QSocketNotifier::Read, this);
+  d->events = xcb::connect(display, Role::Events);
+  if (!d->events->open()) return;
+  d->notifier =
+      new QSocketNotifier(xcb_get_file_descriptor(d->events->c), QSocketNotifier::Read, this);
   connect(d->notifier, &QSocketNotifier::activated, this, &XcbScreenSource::drainEvents);
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(app, &QGuiApplication::screenAdded, this, &XcbScreenSource::updateScales);
@@ -95,7 +99,8 @@ void XcbScreenSource::updateScales() {
 }
 
 void XcbScreenSource::drainEvents() {
-  const auto& x = *d->x;
+  if (!d->events) return;
+  const auto& x = *d->events;
   while (xcb_generic_event_t* raw = xcb_poll_for_event(x.c)) {
     Reply<xcb_generic_event_t> event(raw);
     const uint8_t type = event->response_type & 0x7f;
@@ -175,6 +180,7 @@ QImage XcbScreenSource::grabDisplay(const DisplayInfo& display, const QRect& reg
         true);
   }
   if (withCursor) drawCursor(x, image, target);
+  dropQueuedEvents(x);
   return image;
 }
 

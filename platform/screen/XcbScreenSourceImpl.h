@@ -65,8 +65,15 @@ struct Connection {
   bool open() const { return c && !xcb_connection_has_error(c); }
 };
 
-// Opens the connection, interns the atoms and sets up the extensions.
-std::unique_ptr<Connection> connect(const char* display);
+// Requests (and their replies) travel on one connection, notifications on another, so a worker
+// waiting for a large reply never competes with the main thread reading events.
+enum class Role { Requests, Events };
+
+// Opens a connection and interns the atoms; for requests it sets up shared memory, Composite
+// and XFixes, for events it selects the root's property and RandR notifications.
+std::unique_ptr<Connection> connect(const char* display, Role role);
+// Drops what piled up on a requests connection (errors of requests without replies).
+void dropQueuedEvents(const Connection& x);
 
 std::vector<TopLevel> readTopLevels(const Connection& x);
 // For each window in `windows`, the root child that holds it (absent when it is gone).
