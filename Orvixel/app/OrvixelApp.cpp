@@ -14,6 +14,7 @@
 #include "platform/session/SingleInstance.h"
 #include "platform/ui/TaskbarPresence.h"
 #include "platform/ui/TrayItem.h"
+#include "platform/ui/WindowPresenter.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -83,8 +84,6 @@ void OrvixelApp::makeTrayScene() {
   menu_ = std::make_unique<MenuContent>(services.capture(), services.recording(), globalShortcuts(),
                                         std::move(actions));
   tray_->setMenuBuilder([menu = menu_.get()](QMenu& m) { menu->build(m); });
-  label_ = std::make_unique<MenuBarLabel>(services.recording(), *tray_,
-                                          [](const QString& id) { openScene(id); });
   connect(&defaults(), &Defaults::changed, this, [this](const QString& changed) {
     if (changed == QLatin1String(key::showMenuBarIcon)) updateTrayVisibility();
   });
@@ -93,10 +92,19 @@ void OrvixelApp::makeTrayScene() {
 
 void OrvixelApp::updateTrayVisibility() {
   const bool show = defaults().boolValue(key::showMenuBarIcon);
+  if (show && !label_) makeTrayLabel();
   tray_->setVisible(show);
   if (show && !TrayItem::hostAvailable())
     appLog().notice(QStringLiteral(
         "no tray on this desktop: Orvixel stays reachable by its shortcuts and orvixel:// URLs"));
+}
+
+void OrvixelApp::makeTrayLabel() {
+  label_ = std::make_unique<MenuBarLabel>(Services::shared().recording(), *tray_,
+                                          [](const QString& id) { openScene(id); });
+  // The label hands over its way of opening scenes only once it is on screen; without a tray host
+  // it never is, and the History shortcut opens the plain fallback window instead.
+  if (!TrayItem::hostAvailable()) setSavedOpenWindowAction({});
 }
 
 void OrvixelApp::reopen() {

@@ -42,6 +42,7 @@ class OrvixelApp : public QObject {
   void willFinishLaunching();
   void didFinishLaunching();
   void makeTrayScene();
+  void makeTrayLabel();
   void updateTrayVisibility();
 
   SingleInstance& instance_;

@@ -157,5 +157,18 @@ TEST_F(WindowsTest, ReopenOpensSettingsOnlyWithoutAVisibleWindow) {
   EXPECT_TRUE(settingsShown());
 }
 
+TEST_F(WindowsTest, WithoutATrayOnScreenHistoryOpensTheFallbackWindow) {
+  qputenv("XCTestConfigurationFilePath", "");  // scenes only, no services
+  for (bool showIcon : {false, true}) {
+    defaults().setValue(key::showMenuBarIcon, showIcon);
+    SingleInstance lone(QDBusConnection(QStringLiteral("no-bus")), QStringLiteral("test.name"));
+    OrvixelApp app(lone);
+    app.launch({});
+    EXPECT_TRUE(app.stoppedEarly());
+    EXPECT_FALSE(savedOpenWindowAction()) << showIcon;  // this desktop has no tray host
+  }
+  qunsetenv("XCTestConfigurationFilePath");
+}
+
 }  // namespace
 }  // namespace orvixel
