@@ -87,6 +87,21 @@ concept FreeFormRecord = Record<T> && requires {
   T::freeForm;
 };
 
+// The JSON keys of a record in declaration order, and the position of a key (exact match).
+template <Record R>
+std::vector<std::string_view> codingKeys() {
+  return std::apply([](const auto&... f) { return std::vector<std::string_view>{f.key...}; },
+                    R::fields());
+}
+
+template <Record R>
+std::optional<std::size_t> codingKeyIndex(std::string_view key) {
+  const auto keys = codingKeys<R>();
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == key) return i;
+  return std::nullopt;
+}
+
 template <class E>
 concept ApiEnum = std::is_enum_v<E> && requires(E e) {
   enumCases(e);

@@ -329,3 +329,10 @@ class QueryWriter {
 };
 
 }  // namespace orvixel::api
+
+template <class... Alts>
+struct std::hash<orvixel::api::Output<Alts...>> {
+  std::size_t operator()(const orvixel::api::Output<Alts...>& o) const {
+    return orvixel::api::hashOf(o);
+  }
+};

@@ -567,3 +567,13 @@ struct ListDevicesResponse {
 };
 
 }  // namespace orvixel::api::Components::Schemas
+
+namespace orvixel::api {
+// No server address is built in: the base URL always comes from the caller.
+namespace Servers {}
+// The API defines no shared parameters, request bodies, responses or headers.
+namespace Components::Parameters {}
+namespace Components::RequestBodies {}
+namespace Components::Responses {}
+namespace Components::Headers {}
+}  // namespace orvixel::api

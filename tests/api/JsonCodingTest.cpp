@@ -219,6 +219,16 @@ TEST(ApiValues, EqualValuesHashAlikeAndOrderMatters) {
             Operations::AbortUpload::Output(NoContent{}));
 }
 
+TEST(ApiValues, CodingKeysFollowTheFieldTable) {
+  EXPECT_EQ(codingKeys<S::DeviceItem>(),
+            (std::vector<std::string_view>{"id", "userAgent", "ipAddress", "createdAt",
+                                           "lastActiveAt", "current"}));
+  EXPECT_EQ(codingKeys<Operations::GetMediaExport::JsonPayload>(),
+            std::vector<std::string_view>{"export"});
+  EXPECT_EQ(codingKeyIndex<S::Me>("role"), 6u);
+  EXPECT_FALSE(codingKeyIndex<S::Me>("Role"));
+}
+
 TEST(ApiValues, AcceptableContentTypeComparesByRawValue) {
   EXPECT_TRUE(AcceptableContentType::fromRawValue("APPLICATION/JSON").isJson());
   const auto plain = AcceptableContentType::fromRawValue("Text/Plain");
