@@ -163,6 +163,17 @@ TEST_F(LaunchX11, StartsOwnsItsBusNameAndShowsTheTrayItem) {
       << output().toStdString();
 }
 
+TEST_F(LaunchX11, WithTheIconSwitchedOffNoTrayItemAppearsButUrlsStillArrive) {
+  TrayHost host;
+  host.start();
+  ASSERT_TRUE(eventually([&] { return host.ready.load(); }));
+  writeUserDefaults(R"({"showMenuBarIcon": false})");
+  startFirst();
+  EXPECT_EQ(startAgain({"orvixel://capture-area"}), 0);
+  EXPECT_TRUE(logsEventually("orvixel://capture-area ignored: the URL scheme API is off"));
+  EXPECT_TRUE(host.watcher.load()->items().isEmpty());
+}
+
 TEST_F(LaunchX11, LaterStartsHandTheirUrlsOverAndTheApiSwitchGatesThem) {
   startFirst();
   EXPECT_EQ(startAgain({"orvixel://open-settings"}), 0);
