@@ -1,0 +1,237 @@
+// The actions on one stored capture: copy, save, GIF, delete, open and upload, mostly from a
+// Quick Access card, which shows how they went.
+#include "Orvixel/app/Prefs.h"
+#include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/library/FileNames.h"
+#include "Orvixel/library/Library.h"
+#include "Orvixel/library/QuickAccessController.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/core/Error.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/log/Loggers.h"
+#include "platform/session/DesktopOpener.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSaveFile>
+
+namespace orvixel {
+namespace {
+
+constexpr double kCloseDelay = 1.8;
+constexpr qint64 kLongClipMs = 15001;
+
+QString saveFolder() {
+  return defaults().stringValue(key::saveFolder);
+}
+
+// A path in `folder` for `base` + `extension` that names no existing file: "name.ext", then
+// "name (2).ext", "name (3).ext"…
+QString freePath(const QString& folder, const QString& base, const QString& extension) {
+  const QDir dir(folder);
+  for (int n = 1;; ++n) {
+    const QString tail = (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + extension;
+    const QString path = dir.filePath(fitFileName(base, tail));
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
+  }
+}
+
+bool sameFile(const QString& a, const QString& b) {
+  const QString ca = QFileInfo(a).canonicalFilePath();
+  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// Copies `source` over `destination` through a temporary file in the destination's folder that
+// is renamed into place only when complete, so a failed copy leaves an existing file as it was.
+void copyReplacing(const QString& source, const QString& destination) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("The capture file can't be read: %1").arg(in.errorString()));
+  const bool existed = QFileInfo::exists(destination);
+  QSaveFile out(destination);
+  if (!out.open(QIODevice::WriteOnly)) throw Error(out.errorString());
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty()) {
+    if (out.write(chunk) != chunk.size()) {
+      out.cancelWriting();
+      throw Error(out.errorString());
+    }
+  }
+  if (in.error() != QFile::NoError) {
+    out.cancelWriting();
+    throw Error(in.errorString());
+  }
+  if (!out.commit()) throw Error(out.errorString());
+  if (!existed) applyOrdinaryFileMode(destination);
+}
+
+}  // namespace
+
+void CaptureController::clearMessageLater(const Card& card, const QString& text) {
+  std::weak_ptr<OverlayItem> weak = card;
+  [](std::shared_ptr<TimerSource> timers, std::weak_ptr<OverlayItem> weak,
+     QString text) -> QCoro::Task<> {
+    co_await sleepOn(*timers, 2.0);
+    if (auto card = weak.lock(); card && card->message() == text) card->setMessage(std::nullopt);
+  }(timers_, weak, text);
+}
+
+void CaptureController::copyCard(const Card& card) {
+  if (!card || !card->record()) return;
+  if (!copyToPasteboard(*card->record())) {
+    const QString text = QStringLiteral("Couldn't copy");
+    card->setMessage(text);
+    clearMessageLater(card, text);
+    return;
+  }
+  const QString text = QStringLiteral("Copied");
+  card->setMessage(text);
+  clearMessageLater(card, text);
+  quick_->closeAfterAction(card, QString::fromLatin1(key::closeAfterCopy), kCloseDelay);
+}
+
+void CaptureController::saveCard(const Card& card, SaveMode mode) {
+  if (!card || !card->record()) return;
+  const CaptureRecord record = *card->record();
+  bool panel = mode == SaveMode::panel;
+  if (mode == SaveMode::setting) {
+    const bool ask = defaults().stringValue(key::saveButton) == QLatin1String("ask");
+    const bool alt = devices_->modifiers() & Qt::AltModifier;
+    panel = ask != alt;
+  }
+  const std::optional<QString> destination =
+      panel ? saveWithPanel(record) : exportToSaveFolder(record);
+  if (!destination) return;
+  const QString text =
+      QStringLiteral("Saved to ") + QFileInfo(*destination).absoluteDir().dirName();
+  card->setMessage(text);
+  clearMessageLater(card, text);
+  quick_->closeAfterAction(card, QString::fromLatin1(key::closeAfterSave), kCloseDelay);
+}
+
+std::optional<QString> CaptureController::exportToSaveFolder(const CaptureRecord& record) {
+  try {
+    return library_.exportCapture(record, saveFolder());
+  } catch (const std::exception& error) {
+    prompts_->alert(QStringLiteral("Couldn't save"), describeError(error));
+    return std::nullopt;
+  }
+}
+
+std::optional<QString> CaptureController::saveWithPanel(const CaptureRecord& record) {
+  const QString source = library_.captureFilePath(record);
+  const QString extension = QFileInfo(record.fileName).suffix();
+  const QString proposed = library_.exportName(record) + QLatin1Char('.') + extension;
+  const std::optional<QString> chosen = prompts_->savePanel(saveFolder(), proposed);
+  if (!chosen || chosen->isEmpty()) return std::nullopt;
+  try {
+    if (sameFile(*chosen, source))
+      throw Error(QStringLiteral("That is the capture's own file. Choose another place."));
+    copyReplacing(source, *chosen);
+    return *chosen;
+  } catch (const std::exception& error) {
+    prompts_->alert(QStringLiteral("Couldn't save"), describeError(error));
+    return std::nullopt;
+  }
+}
+
+void CaptureController::makeGIF(const CaptureRecord& record) {
+  const QString source = library_.captureFilePath(record);
+  // A file already there is never replaced: the name is numbered instead.
+  const QString destination =
+      freePath(saveFolder(), Library::fileNameBaseForRecord(record), QStringLiteral(".gif"));
+  if (!record.durationMs || *record.durationMs < kLongClipMs)
+    prompts_->toast(QStringLiteral("Making a GIF…"), std::nullopt, 10);
+  else
+    prompts_->toast(QStringLiteral("Making a GIF…"),
+                    QStringLiteral("Long clips make big GIFs; only the first 60 s are used"), 4);
+  makeGIFTask(source, destination);
+}
+
+QCoro::Task<> CaptureController::makeGIFTask(QString source, QString destination) {
+  QPointer<CaptureController> self(this);
+  const int fps = defaults().intValue(key::gifFPS);
+  const int width = defaults().intValue(key::gifWidth);
+  const bool optimize = defaults().boolValue(key::gifOptimize);
+  std::optional<QString> failure;
+  try {
+    co_await gif_->encodeGIF(source, destination, fps, width, 60, optimize);
+  } catch (const std::exception& error) {
+    failure = describeError(error);
+  }
+  if (!self) co_return;
+  if (failure) {
+    prompts_->toast(QStringLiteral("Couldn't make the GIF"), failure, 2.5);
+    co_return;
+  }
+  prompts_->toast(QStringLiteral("GIF saved"), QFileInfo(destination).fileName(), 2.5);
+  prompts_->revealFile(destination);
+}
+
+void CaptureController::deleteCard(const Card& card) {
+  if (!card) return;
+  if (const auto record = card->record()) {
+    library_.deleteCaptureFiles(*record);
+    try {
+      library_.store().deleteRecord(record->id);
+    } catch (const std::exception& error) {
+      libraryLog().error(QStringLiteral("delete failed: %1").arg(describeError(error)));
+    }
+  }
+  quick_->dismiss(card);
+}
+
+void CaptureController::openCard(const Card& card) {
+  if (!card || !card->record()) return;
+  const CaptureRecord& record = *card->record();
+  if (record.kind == QLatin1String("video") || record.kind == QLatin1String("gif"))
+    DesktopOpener::openFile(library_.captureFilePath(record));
+  else
+    editor_->openEditor(record, library_);
+}
+
+void CaptureController::uploadCard(const Card& card) {
+  if (!card || !card->record()) return;
+  std::weak_ptr<OverlayItem> weak = card;
+  QPointer<CaptureController> self(this);
+  UploadCallbacks callbacks;
+  callbacks.onRecord = [weak](const CaptureRecord& record) {
+    if (auto c = weak.lock()) c->setRecord(record);
+  };
+  callbacks.onUploadProgress = [weak](std::optional<double> progress) {
+    if (auto c = weak.lock()) {
+      c->setProgress(progress);
+      c->setFailed(false);
+    }
+  };
+  callbacks.onFinish = [weak](bool failed) {
+    if (auto c = weak.lock()) {
+      c->setProgress(std::nullopt);
+      c->setFailed(failed);
+    }
+  };
+  callbacks.onLinkCopied = [weak, self] {
+    auto c = weak.lock();
+    if (!c) return;
+    c->setProgress(std::nullopt);
+    if (!self) return;
+    const QString text = QStringLiteral("Link copied");
+    c->setMessage(text);
+    self->clearMessageLater(c, text);
+  };
+  uploads_->uploadCapture(*card->record(), std::move(callbacks));
+}
+
+void CaptureController::copyCardLink(const Card& card) {
+  if (!card || !card->record() || !card->record()->shareUrl) return;
+  auto data = std::make_unique<QMimeData>();
+  data->setText(linkToCopy(*card->record()->shareUrl));
+  const QString text = clipboard().write(std::move(data)) ? QStringLiteral("Link copied")
+                                                          : QStringLiteral("Couldn't copy");
+  card->setMessage(text);
+  clearMessageLater(card, text);
+}
+
+}  // namespace orvixel

@@ -1,0 +1,237 @@
+#include "Orvixel/capture/CaptureController.h"
+
+#include "Orvixel/app/DropShadow.h"
+#include "Orvixel/app/Prefs.h"
+#include "Orvixel/app/Usage.h"
+#include "Orvixel/capture/CaptureError.h"
+#include "Orvixel/library/Library.h"
+#include "Orvixel/library/QuickAccessController.h"
+#include "Orvixel/library/QuickAccessShellAdapter.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/log/Loggers.h"
+#include "platform/permissions/Permissions.h"
+
+#include <cmath>
+
+namespace orvixel {
+namespace {
+
+bool containsPoint(const QRectF& frame, const QPointF& p) {
+  // Left edge inclusive, right exclusive; above the bottom edge up to and including the top.
+  return p.x() >= frame.left() && p.x() < frame.left() + frame.width() && p.y() > frame.top() &&
+         p.y() <= frame.top() + frame.height();
+}
+
+}  // namespace
+
+QRectF displayLocalRect(const QRectF& globalRect, const QRectF& frame) {
+  const QRectF g = globalRect.normalized();
+  const double frameMaxY = frame.y() + frame.height();
+  const double rectMaxY = g.y() + g.height();
+  return QRectF(g.x() - frame.x(), frameMaxY - rectMaxY, g.width(), g.height());
+}
+
+QImage cutFromStill(const QImage& still, const QRectF& frame, const QRectF& localRect) {
+  if (still.isNull() || frame.width() <= 0) return {};
+  const double factor = still.width() / frame.width();
+  const QRectF scaled(localRect.x() * factor, localRect.y() * factor, localRect.width() * factor,
+                      localRect.height() * factor);
+  const int left = int(std::floor(scaled.left()));
+  const int top = int(std::floor(scaled.top()));
+  const int right = int(std::ceil(scaled.right()));
+  const int bottom = int(std::ceil(scaled.bottom()));
+  const QRect cut = QRect(left, top, right - left, bottom - top).intersected(still.rect());
+  if (cut.isEmpty()) return {};
+  return still.copy(cut);
+}
+
+CaptureController::CaptureController(Library& library, Parts parts, QObject* parent)
+    : QObject(parent),
+      library_(library),
+      access_(library),
+      devices_(std::move(parts.devices)),
+      prompts_(std::move(parts.prompts)),
+      uploads_(std::move(parts.uploads)),
+      editor_(std::move(parts.editor)),
+      gif_(std::move(parts.gif)),
+      timers_(std::move(parts.timers)) {
+  if (!uploads_) uploads_ = std::make_unique<CaptureUploads>();
+  if (!editor_) editor_ = std::make_unique<CaptureEditor>();
+  if (!gif_) gif_ = std::make_unique<GifEncoder>();
+  if (!timers_) timers_ = std::make_shared<QtTimerSource>();
+  quick_ = std::make_unique<orvixel::QuickAccessController>(this, timers_);
+  quick_->setLibrary(&access_);
+  quickAdapter_ = std::make_unique<QuickAccessShellAdapter>(*quick_);
+}
+
+CaptureController::~CaptureController() = default;
+
+shell::QuickAccessController& CaptureController::quick() {
+  return *quickAdapter_;
+}
+
+// ---- The gate -----------------------------------------------------------------------------------
+
+void CaptureController::withScreenPermission(shell::CaptureOperation operation) {
+  const StartInstant start = std::chrono::steady_clock::now();
+  if (!permissions().preflight(Permission::ScreenRecording)) {
+    prompts_->showPermissionWindow();
+    return;
+  }
+  // The command runs on its own; the caller does not wait.
+  runCoveredCapture(std::move(operation), start);
+}
+
+QCoro::Task<> CaptureController::runCoveredCapture(shell::CaptureOperation operation,
+                                                   StartInstant start) {
+  QPointer<CaptureController> self(this);
+  devices_->showCover(false);
+  if (defaults().boolValue(key::hideDesktopIcons)) {
+    [](CaptureDevices& devices) -> QCoro::Task<> {
+      co_await devices.refreshShareableContent();
+    }(*devices_);
+  }
+  std::exception_ptr failure;
+  try {
+    co_await operation(start);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) reportFailure(failure);
+  devices_->hideCover();
+  emit commandFinished();
+}
+
+void CaptureController::reportFailure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const CaptureError& error) {
+    if (error.kind() == CaptureError::Kind::permissionMissing) {
+      prompts_->showPermissionWindow();
+      return;
+    }
+    prompts_->alert(QStringLiteral("Capture failed"), error.description());
+  } catch (const std::exception& error) {
+    prompts_->alert(QStringLiteral("Capture failed"), describeError(error));
+  } catch (...) {
+    prompts_->alert(QStringLiteral("Capture failed"), describeError(std::current_exception()));
+  }
+}
+
+// ---- Area and previous area ---------------------------------------------------------------------
+
+QCoro::Task<FrozenStills> CaptureController::freezeDisplays() {
+  FrozenStills stills;
+  for (const CaptureScreen& screen : devices_->screens()) {
+    try {
+      QImage still = co_await devices_->captureDisplay(screen.id, std::nullopt, false);
+      if (!still.isNull()) stills.insert(screen.id, still);
+    } catch (...) {
+      // That display is captured live instead.
+    }
+  }
+  co_return stills;
+}
+
+QCoro::Task<> CaptureController::captureArea(CaptureAction action, StartInstant start) {
+  if (devices_->overlayBusy()) co_return;
+  FrozenStills stills;
+  if (defaults().boolValue(key::freezeScreen)) stills = co_await freezeDisplays();
+  // The selection stays open only for inline annotation on it, which this build does not offer.
+  const bool keepOpen = false;
+  const SelectionResult result =
+      co_await devices_->select(SelectionMode::area, start, std::nullopt, stills, keepOpen);
+  const SelectionResult::Area* area = result.asArea();
+  if (!area) co_return;
+  const std::optional<CaptureScreen> screen = devices_->screenForDisplay(area->displayID);
+  if (!screen) co_return;
+  const QRectF local = displayLocalRect(area->globalRect, area->screenFrame);
+  // Remembered before any pixel is taken, so a failed capture still leaves it.
+  savePreviousArea(PreviousArea{area->displayID, local});
+
+  QImage image;
+  if (stills.contains(area->displayID)) {
+    image = cutFromStill(stills.value(area->displayID), area->screenFrame, local);
+    if (image.isNull()) co_return;
+  } else {
+    co_await devices_->waitForCover();
+    image = co_await devices_->captureDisplay(screen->id, local, false);
+  }
+  co_await deliverCapture(image, start, action, screen->scale);
+}
+
+void CaptureController::capturePreviousArea() {
+  const std::optional<PreviousArea> stored = loadPreviousArea();
+  std::optional<CaptureScreen> screen;
+  std::optional<QRectF> rect;
+  if (stored) screen = devices_->screenForDisplay(stored->displayID);
+  // The display may have shrunk since: only the part still on it is asked for.
+  if (screen) rect = clipToDisplay(stored->rect, screen->frame.size());
+  if (!screen || !rect) {
+    Usage::record(UsageEvent::captureArea);
+    withScreenPermission(
+        [this](StartInstant start) { return captureArea(CaptureAction::standard, start); });
+    return;
+  }
+  Usage::record(UsageEvent::capturePrevious);
+  const PreviousArea area{screen->id, *rect};
+  const double scale = screen->scale;
+  withScreenPermission(
+      [this, area, scale](StartInstant start) { return capturePrevious(area, scale, start); });
+}
+
+QCoro::Task<> CaptureController::capturePrevious(PreviousArea area, double scale,
+                                                 StartInstant start) {
+  co_await devices_->waitForCover();
+  QImage image = co_await devices_->captureDisplay(area.displayID, area.rect, false);
+  co_await deliverCapture(std::move(image), start, CaptureAction::standard, scale);
+}
+
+// ---- Fullscreen and window ----------------------------------------------------------------------
+
+QCoro::Task<> CaptureController::captureFullscreen(StartInstant start) {
+  const std::optional<CaptureScreen> screen = devices_->screenUnderMouse();
+  if (!screen) co_return;
+  co_await devices_->waitForCover();
+  QImage image = co_await devices_->captureDisplay(screen->id, std::nullopt,
+                                                   defaults().boolValue(key::shotCursor));
+  co_await deliverCapture(std::move(image), start, CaptureAction::standard, screen->scale);
+}
+
+std::optional<CaptureScreen> CaptureController::backdropScreen() const {
+  const std::vector<CaptureScreen> screens = devices_->screens();
+  const QPointF pointer = devices_->pointer();
+  for (const CaptureScreen& screen : screens)
+    if (containsPoint(screen.frame, pointer)) return screen;
+  if (!screens.empty()) return screens.front();
+  return std::nullopt;
+}
+
+QCoro::Task<> CaptureController::captureWindow(StartInstant start) {
+  if (devices_->overlayBusy()) co_return;
+  const SelectionResult result =
+      co_await devices_->select(SelectionMode::window, start, std::nullopt, {}, false);
+  const SelectionResult::Window* window = result.asWindow();
+  if (!window) co_return;
+  // Read once, right after the pick: Alt leaves out the shadow, Shift the backdrop.
+  const Qt::KeyboardModifiers held = devices_->modifiers();
+  auto [image, scale] = co_await devices_->captureWindow(window->windowID);
+  if (defaults().boolValue(key::windowShadow) && !(held & Qt::AltModifier))
+    image = addDropShadow(image, scale);
+  if (defaults().stringValue(key::windowBackground) == QLatin1String("wallpaper") &&
+      !(held & Qt::ShiftModifier)) {
+    if (const auto screen = backdropScreen())
+      image = devices_->windowBackdrop(image, *screen, scale);
+  }
+  co_await deliverCapture(std::move(image), start, CaptureAction::standard, scale);
+}
+
+std::vector<shell::RecentUpload> CaptureController::recentUploads(int limit) {
+  std::vector<shell::RecentUpload> out;
+  for (const CaptureRecord& record : library_.store().recentUploads(limit))
+    out.push_back({Library::fileNameForRecord(record), record.shareUrl.value_or(QString())});
+  return out;
+}
+
+}  // namespace orvixel

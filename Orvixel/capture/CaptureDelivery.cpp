@@ -1,0 +1,190 @@
+// Delivery of captured images and finished recordings: the pipeline from a fresh image to a
+// stored capture, its card and the after-capture action.
+#include "Orvixel/app/Icon.h"
+#include "Orvixel/app/Prefs.h"
+#include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/capture/Pasteboard.h"
+#include "Orvixel/capture/ShotDecorations.h"
+#include "Orvixel/capture/ShutterSound.h"
+#include "Orvixel/library/Library.h"
+#include "Orvixel/library/QuickAccessController.h"
+#include "platform/core/Tasks.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/log/Loggers.h"
+
+#include <QTextBoundaryFinder>
+#include <QUrl>
+
+namespace orvixel {
+namespace {
+
+constexpr int kCardPictureSide = 640;
+constexpr int kMaxNameLength = 200;  // user-perceived characters
+
+QImage cardPicture(const QImage& image) {
+  QImage picture = downscaleImage(image, kCardPictureSide).value_or(image);
+  picture.setDevicePixelRatio(1);
+  return picture;
+}
+
+QImage placeholderPicture() {
+  return iconPixmap(QStringLiteral("image"), 160, QColor(Qt::white)).toImage();
+}
+
+}  // namespace
+
+Card CaptureController::showCard(const QImage& picture) {
+  auto card = std::make_shared<OverlayItem>(picture);
+  quick_->add(card);
+  quick_->scheduleAutoClose(card);
+  quick_->settle();
+  return card;
+}
+
+QCoro::Task<> CaptureController::deliverCapture(QImage image, StartInstant start,
+                                                CaptureAction action, double scale) {
+  // An empty grab would make a file nothing can show; it ends here.
+  if (image.isNull() || image.width() < 1 || image.height() < 1) {
+    captureLog().info(QStringLiteral("capture gave no pixels; nothing stored"));
+    co_return;
+  }
+  QPointer<CaptureController> self(this);
+  playShutterSound();
+  const auto [working, workingScale] = applyShotDecorations(image, scale);
+  const bool jpeg = imageFormatIsJPEG();
+
+  Card card;
+  if (defaults().boolValue(key::quickAccessAfterShot)) {
+    card = showCard(cardPicture(working));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    captureLog().info(QStringLiteral("thumbnail visible %1 ms after hotkey").arg(elapsed.count()));
+  }
+
+  const Library* library = &library_;
+  std::optional<CaptureRecord> stored;
+  std::exception_ptr failure;
+  try {
+    stored = co_await runInBackground([library, working = working, jpeg, s = workingScale] {
+      return library->saveImageCapture(working, jpeg, s);
+    });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) {
+    if (card) quick_->dismiss(card);
+    prompts_->alert(QStringLiteral("Couldn't save the capture"), describeError(failure));
+    co_return;
+  }
+  CaptureRecord record = *stored;
+
+  if (defaults().boolValue(key::askNameAfterCapture)) {
+    const QString current = Library::fileNameForRecord(record);
+    const std::optional<QString> name = promptForName(
+        QStringLiteral("Name this capture"), QStringLiteral("Used for saved files and uploads."),
+        current, QStringLiteral("Save"));
+    if (name && *name != Library::fileNameForRecord(record)) {
+      record.title = *name;
+      try {
+        library_.store().updateTitle(record.id, record.title);
+      } catch (const std::exception&) {
+        // The title still serves this delivery; the row keeps its old name.
+      }
+    }
+  }
+  if (card) card->setRecord(record);
+  runAction(action, record, card);
+}
+
+bool CaptureController::copyToPasteboard(const CaptureRecord& record) {
+  return copyFileToPasteboard(QUrl::fromLocalFile(library_.captureFilePath(record)));
+}
+
+void CaptureController::runAction(CaptureAction action, const CaptureRecord& record,
+                                  const Card& card) {
+  const auto save = [&] {
+    if (card)
+      saveCard(card, SaveMode::folder);
+    else
+      exportToSaveFolder(record);
+  };
+  const auto upload = [&] {
+    if (card)
+      uploadCard(card);
+    else
+      uploads_->uploadCapture(record, {});
+  };
+  switch (action) {
+    case CaptureAction::copy:
+      prompts_->toast(
+          copyToPasteboard(record) ? QStringLiteral("Copied") : QStringLiteral("Couldn't copy"),
+          std::nullopt, 2.5);
+      return;
+    case CaptureAction::save:
+      save();
+      return;
+    case CaptureAction::upload:
+      upload();
+      return;
+    case CaptureAction::annotate:
+      editor_->openEditor(record, library_);
+      return;
+    case CaptureAction::standard:
+      if (defaults().boolValue(key::copyAfterCapture) && !copyToPasteboard(record))
+        prompts_->toast(QStringLiteral("Couldn't copy"), std::nullopt, 2.5);
+      if (defaults().boolValue(key::autoSave)) save();
+      if (defaults().boolValue(key::autoUpload)) upload();
+      if (defaults().boolValue(key::annotateAfterShot)) editor_->openEditor(record, library_);
+      return;
+  }
+}
+
+QString CaptureController::finishedName(const QString& typed, const QString& currentName) {
+  const QString trimmed = typed.trimmed();
+  if (trimmed.isEmpty()) return currentName;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
+  int count = 0;
+  qsizetype end = 0;
+  while (count < kMaxNameLength) {
+    const qsizetype next = graphemes.toNextBoundary();
+    if (next < 0) return trimmed;
+    end = next;
+    ++count;
+  }
+  return trimmed.left(end);
+}
+
+std::optional<QString> CaptureController::promptForName(const QString& title,
+                                                        const QString& message,
+                                                        const QString& currentName,
+                                                        const QString& confirm) {
+  const std::optional<QString> typed = prompts_->askText(title, message, currentName, confirm);
+  if (!typed) return std::nullopt;
+  return finishedName(*typed, currentName);
+}
+
+void CaptureController::deliverRecording(const CaptureRecord& record,
+                                         const std::optional<QImage>& poster) {
+  Card card;
+  if (defaults().boolValue(key::quickAccessAfterRecording)) {
+    card = showCard(poster ? cardPicture(*poster) : placeholderPicture());
+    card->setRecord(record);
+  }
+  if (defaults().boolValue(key::copyAfterRecording) && !copyToPasteboard(record))
+    prompts_->toast(QStringLiteral("Couldn't copy"), std::nullopt, 2.5);
+  if (defaults().boolValue(key::saveAfterRecording)) {
+    if (card)
+      saveCard(card, SaveMode::folder);
+    else
+      exportToSaveFolder(record);
+  }
+  if (defaults().boolValue(key::uploadAfterRecording)) {
+    if (card)
+      uploadCard(card);
+    else
+      uploads_->uploadCapture(record, {});
+  }
+}
+
+}  // namespace orvixel

@@ -1,0 +1,100 @@
+#include "Orvixel/capture/CaptureDevices.h"
+
+#include "Orvixel/capture/CaptureEngine.h"
+#include "Orvixel/capture/DesktopCover.h"
+#include "Orvixel/capture/OverlaySystemHost.h"
+#include "Orvixel/capture/SelectionOverlay.h"
+#include "Orvixel/capture/Wallpaper.h"
+#include "Orvixel/capture/WindowInfo.h"
+
+#include <QGuiApplication>
+
+namespace orvixel {
+
+SystemCaptureDevices::SystemCaptureDevices(CaptureEngine& engine) : engine_(engine) {
+  auto host = std::make_unique<OverlaySystemHost>();
+  host->setWindowSource(&onScreenWindows);
+  overlay_ = std::make_unique<SelectionOverlay>(*host);
+  host_ = std::move(host);
+}
+
+SystemCaptureDevices::~SystemCaptureDevices() = default;
+
+QCoro::Task<QImage> SystemCaptureDevices::captureDisplay(DisplayID id, std::optional<QRectF> rect,
+                                                         bool showsCursor) {
+  // Every display is treated as sRGB on this desktop.
+  co_return co_await engine_.captureDisplay(id, rect, std::nullopt, showsCursor);
+}
+
+QCoro::Task<std::pair<QImage, double>> SystemCaptureDevices::captureWindow(quint32 windowID) {
+  co_return co_await engine_.captureWindow(windowID);
+}
+
+QCoro::Task<> SystemCaptureDevices::refreshShareableContent() {
+  co_await engine_.refreshShareableContent();
+}
+
+bool SystemCaptureDevices::overlayBusy() const {
+  return overlay_->isPending() || overlay_->isOpen();
+}
+
+QCoro::Task<SelectionResult> SystemCaptureDevices::select(
+    SelectionMode mode, StartInstant start, std::optional<SelectionRecordingPick> pick,
+    FrozenStills stills, bool keepOpen) {
+  co_return co_await overlay_->begin(mode, start, std::move(pick), std::move(stills), keepOpen);
+}
+
+void SystemCaptureDevices::closeOverlay() {
+  overlay_->close();
+}
+
+void SystemCaptureDevices::showCover(bool force) {
+  showDesktopCover(force);
+}
+
+void SystemCaptureDevices::hideCover() {
+  hideDesktopCover();
+}
+
+QCoro::Task<> SystemCaptureDevices::waitForCover() {
+  co_await waitForDesktopCover();
+}
+
+CaptureScreen SystemCaptureDevices::describe(QScreen* screen) {
+  return CaptureScreen{displayIDOfScreen(screen), frameOfScreen(screen), scaleOfScreen(screen),
+                       screen};
+}
+
+std::vector<CaptureScreen> SystemCaptureDevices::screens() const {
+  std::vector<CaptureScreen> out;
+  for (QScreen* screen : screenList()) out.push_back(describe(screen));
+  return out;
+}
+
+std::optional<CaptureScreen> SystemCaptureDevices::screenForDisplay(DisplayID id) const {
+  QScreen* screen = orvixel::screenForDisplay(id);
+  if (!screen) return std::nullopt;
+  return describe(screen);
+}
+
+std::optional<CaptureScreen> SystemCaptureDevices::screenUnderMouse() const {
+  QScreen* screen = orvixel::screenUnderMouse();
+  if (!screen) return std::nullopt;
+  return describe(screen);
+}
+
+QPointF SystemCaptureDevices::pointer() const {
+  return mouseLocation();
+}
+
+Qt::KeyboardModifiers SystemCaptureDevices::modifiers() const {
+  return QGuiApplication::queryKeyboardModifiers();
+}
+
+QImage SystemCaptureDevices::windowBackdrop(const QImage& image, const CaptureScreen& screen,
+                                            double scale) {
+  if (!screen.screen) return image;
+  return Wallpaper::windowBackdrop(image, screen.screen, scale);
+}
+
+}  // namespace orvixel
