@@ -35,7 +35,8 @@ QNetworkRequest makeRequest(const QUrl& url, const HttpRequest& request, int tim
 }  // namespace
 
 QtTransport::QtTransport() : QtTransport(Settings{}) {}
-QtTransport::QtTransport(Settings settings) : settings_(settings) {}
+QtTransport::QtTransport(Settings settings)
+    : settings_(settings), home_(QThread::currentThread()) {}
 QtTransport::~QtTransport() = default;
 
 QUrl QtTransport::joinURL(const QUrl& baseURL, const HttpRequest& request) {
@@ -51,13 +52,20 @@ QCoro::Task<TransportResponse> QtTransport::send(HttpRequest request,
   const QUrl url = joinURL(baseURL, request);
   if (!url.isValid())
     throw TransportError(QStringLiteral("the request address could not be formed"));
-  if (!manager_) manager_ = std::make_unique<QNetworkAccessManager>();
-  Q_ASSERT(manager_->thread() == QThread::currentThread());
+  std::unique_ptr<QNetworkAccessManager> own;
+  QNetworkAccessManager* manager = nullptr;
+  if (QThread::currentThread() == home_) {
+    if (!manager_) manager_ = std::make_unique<QNetworkAccessManager>();
+    manager = manager_.get();
+  } else {
+    own = std::make_unique<QNetworkAccessManager>();
+    manager = own.get();
+  }
 
   const QNetworkRequest networkRequest = makeRequest(url, request, settings_.timeoutMs);
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-      body ? manager_->sendCustomRequest(networkRequest, request.method, *body)
-           : manager_->sendCustomRequest(networkRequest, request.method));
+      body ? manager->sendCustomRequest(networkRequest, request.method, *body)
+           : manager->sendCustomRequest(networkRequest, request.method));
 
   bool tooLarge = false;
   const qint64 cap = settings_.maxBodyBytes;

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QThread;
 
 namespace orvixel::api {
 
@@ -14,7 +15,8 @@ namespace orvixel::api {
 // credentials never reach another host), never ignore TLS errors, and read at most
 // `maxBodyBytes` of an answer (a longer one fails as a transport failure).
 //
-// The manager lives in the thread that first sends; a transport is used from that thread only.
+// Calls from the thread that made the transport share one network manager (and its
+// connections); a call from any other thread uses a manager of its own.
 class QtTransport : public ClientTransport {
  public:
   struct Settings {
@@ -34,6 +36,7 @@ class QtTransport : public ClientTransport {
 
  private:
   Settings settings_;
+  QThread* home_;
   std::unique_ptr<QNetworkAccessManager> manager_;
 };
 
