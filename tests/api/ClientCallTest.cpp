@@ -1,4 +1,5 @@
 #include "OrvixelAPI/Client.h"
+#include "OrvixelAPI/QtTransport.h"
 #include "tests/api/AwaitTask.h"
 #include "tests/api/RecordingTransport.h"
 
@@ -258,4 +259,25 @@ TEST_F(ClientCall, ClassesFailuresByStep) {
   EXPECT_EQ(t.kind(), ClientError::Kind::Transport);
   EXPECT_EQ(t.baseURL(), QUrl("https://api.example/x"));
   EXPECT_TRUE(std::any_cast<GetMe::Input>(&t.input()) != nullptr);
+}
+
+TEST(QtTransportJoin, AppendsTheEscapedPathAsTextAndReplacesTheQuery) {
+  struct Case {
+    const char* base;
+    QByteArray path;
+    QByteArray query;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"https://h/x", "/v1/me", "", "https://h/x/v1/me"},
+                        Case{"https://h/x/", "/v1/me", "", "https://h/x//v1/me"},
+                        Case{"https://h?old=1", "/v1/notifications", "after=4",
+                             "https://h/v1/notifications?after=4"},
+                        Case{"https://h:8443/a%20b", "/v1/uploads/a%2Fb/abort", "",
+                             "https://h:8443/a%20b/v1/uploads/a%2Fb/abort"}}) {
+    SCOPED_TRACE(c.base);
+    HttpRequest request{"GET", c.path, c.query, {}};
+    EXPECT_EQ(QtTransport::joinURL(QUrl(c.base), request).toEncoded(), c.expected);
+  }
+  EXPECT_FALSE(
+      QtTransport::joinURL(QUrl("no-scheme"), HttpRequest{"GET", "/v1/me", {}, {}}).isValid());
 }
