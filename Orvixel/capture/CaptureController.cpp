@@ -216,7 +216,9 @@ QCoro::Task<> CaptureController::captureWindow(StartInstant start) {
   if (!window) co_return;
   // Read once, right after the pick: Alt leaves out the shadow, Shift the backdrop.
   const Qt::KeyboardModifiers held = devices_->modifiers();
-  auto [image, scale] = co_await devices_->captureWindow(window->windowID);
+  const std::pair<QImage, double> grabbed = co_await devices_->captureWindow(window->windowID);
+  QImage image = grabbed.first;
+  const double scale = grabbed.second;
   if (defaults().boolValue(key::windowShadow) && !(held & Qt::AltModifier))
     image = addDropShadow(image, scale);
   if (defaults().stringValue(key::windowBackground) == QLatin1String("wallpaper") &&

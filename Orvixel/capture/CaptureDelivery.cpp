@@ -50,7 +50,10 @@ QCoro::Task<> CaptureController::deliverCapture(QImage image, StartInstant start
   }
   QPointer<CaptureController> self(this);
   playShutterSound();
-  const auto [working, workingScale] = applyShotDecorations(image, scale);
+  // No structured bindings here: they are not safe across suspension points in our compiler.
+  const std::pair<QImage, double> decorated = applyShotDecorations(image, scale);
+  const QImage working = decorated.first;
+  const double workingScale = decorated.second;
   const bool jpeg = imageFormatIsJPEG();
 
   Card card;
@@ -61,12 +64,20 @@ QCoro::Task<> CaptureController::deliverCapture(QImage image, StartInstant start
     captureLog().info(QStringLiteral("thumbnail visible %1 ms after hotkey").arg(elapsed.count()));
   }
 
-  const Library* library = &library_;
+  // The background job reads its inputs through a pointer into this frame, which outlives the
+  // wait; lambdas owning Qt values are not passed across the suspension.
+  struct Job {
+    const Library* library;
+    QImage image;
+    bool jpeg;
+    double scale;
+  } job{&library_, working, jpeg, workingScale};
+  const Job* input = &job;
   std::optional<CaptureRecord> stored;
   std::exception_ptr failure;
   try {
-    stored = co_await runInBackground([library, working = working, jpeg, s = workingScale] {
-      return library->saveImageCapture(working, jpeg, s);
+    stored = co_await runInBackground([input] {
+      return input->library->saveImageCapture(input->image, input->jpeg, input->scale);
     });
   } catch (...) {
     failure = std::current_exception();

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "tests/controller/ControllerFakes.h"
+
+#include "Orvixel/app/Prefs.h"
+#include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/library/Library.h"
+#include "Orvixel/library/QuickAccessController.h"
+#include "Orvixel/library/TimerSource.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/defaults/MemoryDefaults.h"
+#include "platform/permissions/Permissions.h"
+#include "platform/sound/SoundPlayer.h"
+#include "tests/support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace orvixel::test {
+
+// A controller over a library in a temporary folder, a scripted desktop and scripted prompts,
+// with the clipboard, sounds, permissions and the card timers kept in memory.
+class ControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setDefaults(std::make_unique<MemoryDefaults>());
+    registerDefaults();
+    previousPermissions_ = setPermissions(std::make_unique<FakePermissions>());
+    previousClipboard_ = setClipboard(std::make_unique<MemoryClipboard>());
+    auto sound = std::make_unique<FakeSoundPlayer>();
+    sound_ = sound.get();
+    previousSound_ = setSoundPlayer(std::move(sound));
+    ASSERT_TRUE(dir_.isValid());
+    saveFolder_ = dir_.filePath("Saved");
+    QDir().mkpath(saveFolder_);
+    defaults().setValue(key::saveFolder, saveFolder_);
+    library_ = std::make_unique<Library>(dir_.filePath("Library"), true);
+    makeController();
+  }
+
+  void TearDown() override {
+    controller_.reset();
+    library_.reset();
+    setSoundPlayer(std::move(previousSound_));
+    setClipboard(std::move(previousClipboard_));
+    setPermissions(std::move(previousPermissions_));
+  }
+
+  void makeController() {
+    auto devices = std::make_unique<FakeCaptureDevices>();
+    auto prompts = std::make_unique<FakeCapturePrompts>();
+    auto gif = std::make_unique<FakeGifEncoder>();
+    devices_ = devices.get();
+    prompts_ = prompts.get();
+    gif_ = gif.get();
+    auto uploads = std::make_unique<FakeUploads>(neighbours_);
+    uploads_ = uploads.get();
+    timers_ = std::make_shared<ManualTimerSource>();
+    CaptureController::Parts parts;
+    parts.devices = std::move(devices);
+    parts.prompts = std::move(prompts);
+    parts.uploads = std::move(uploads);
+    parts.editor = std::make_unique<FakeEditor>(neighbours_);
+    parts.gif = std::move(gif);
+    parts.timers = timers_;
+    controller_ = std::make_unique<CaptureController>(*library_, std::move(parts));
+  }
+
+  FakePermissions& fakePermissions() { return static_cast<FakePermissions&>(permissions()); }
+  MemoryClipboard& board() { return static_cast<MemoryClipboard&>(clipboard()); }
+  QList<CaptureRecord> rows() const {
+    QList<CaptureRecord> out;
+    auto latest = library_->store().latest();
+    if (latest) out << *latest;
+    return out;
+  }
+  QStringList captureFiles() const { return QDir(library_->captures()).entryList(QDir::Files); }
+  QStringList savedFiles() const { return QDir(saveFolder_).entryList(QDir::Files); }
+  const QList<Card>& cards() const { return controller_->quickAccess().model().items(); }
+
+  // A stored capture shown on a card, as a finished delivery leaves it.
+  Card storedCard(QColor color = Qt::red) {
+    QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    CaptureRecord record = library_->saveImageCapture(image, false, 1);
+    auto card = std::make_shared<OverlayItem>(image);
+    card->setRecord(record);
+    controller_->quickAccess().add(card);
+    return card;
+  }
+
+  QTemporaryDir dir_;
+  QString saveFolder_;
+  std::unique_ptr<Library> library_;
+  std::unique_ptr<CaptureController> controller_;
+  FakeCaptureDevices* devices_ = nullptr;
+  FakeCapturePrompts* prompts_ = nullptr;
+  FakeGifEncoder* gif_ = nullptr;
+  FakeUploads* uploads_ = nullptr;
+  FakeSoundPlayer* sound_ = nullptr;
+  NeighbourLog neighbours_;
+  std::shared_ptr<ManualTimerSource> timers_;
+
+ private:
+  std::unique_ptr<Permissions> previousPermissions_;
+  std::unique_ptr<Clipboard> previousClipboard_;
+  std::unique_ptr<SoundPlayer> previousSound_;
+};
+
+}  // namespace orvixel::test
