@@ -187,29 +187,35 @@ QCoro::Task<> Updater::check(bool userInitiated) {
   }
   const ParsedFeed feed = parseUpdateFeed(*document);
   const auto newest = newestUpdate(feed.items, config_.currentVersion);
-  if (!feed.error.isEmpty()) {
+  if (!feed.error.isEmpty())
     fail(feed.error, userInitiated);
-  } else if (!newest) {
-    if (userInitiated && driver_) driver_->showUpToDate(config_.currentVersion);
-  } else if (userInitiated ||
-             store_.stringValue(QString::fromLatin1(skippedVersionKey)) != newest->displayVersion) {
-    if (!userInitiated && automaticallyDownloadsUpdates()) {
-      const bool ok = co_await download(*newest);
-      if (!self) co_return;
-      if (ok) {
-        const bool handled = delegate_ && delegate_->willInstallUpdateOnQuit(
-                                              *newest, [this] { installNowAndRelaunch(); });
-        if (!handled && driver_)
-          driver_->showReadyToInstall(*newest, [this](bool now) {
-            if (now) installNowAndRelaunch();
-          });
-      }
-    } else {
-      offer(*newest, userInitiated);
-    }
-  }
+  else if (!newest && userInitiated && driver_)
+    driver_->showUpToDate(config_.currentVersion);
+  else if (newest)
+    co_await handleUpdate(*newest, userInitiated);
+  if (!self) co_return;
   checking_ = false;
   emit checkFinished();
+}
+
+QCoro::Task<> Updater::handleUpdate(UpdateItem item, bool userInitiated) {
+  const bool skipped =
+      store_.stringValue(QString::fromLatin1(skippedVersionKey)) == item.displayVersion;
+  if (!userInitiated && skipped) co_return;
+  if (userInitiated || !automaticallyDownloadsUpdates()) {
+    offer(item, userInitiated);
+    co_return;
+  }
+  // A scheduled check with automatic downloads: fetch now, install when the program quits.
+  QPointer<Updater> self(this);
+  const bool ok = co_await download(item);
+  if (!self || !ok) co_return;
+  const bool handled =
+      delegate_ && delegate_->willInstallUpdateOnQuit(item, [this] { installNowAndRelaunch(); });
+  if (!handled && driver_)
+    driver_->showReadyToInstall(item, [this](bool now) {
+      if (now) installNowAndRelaunch();
+    });
 }
 
 void Updater::offer(const UpdateItem& item, bool userInitiated) {

@@ -142,6 +142,7 @@ class Updater : public QObject {
  private:
   QCoro::Task<std::optional<QByteArray>> fetch(QUrl url, bool withHeaders);
   void scheduledTick();
+  QCoro::Task<> handleUpdate(UpdateItem item, bool userInitiated);
   void offer(const UpdateItem& item, bool userInitiated);
   void fail(const QString& message, bool show);
 
