@@ -356,3 +356,24 @@ TEST_F(Wire, FailureTextsNeverShowTheToken) {
   HttpRequest request{"GET", "/v1/me", {}, {{"Authorization", "Bearer very-secret-token"}}};
   EXPECT_EQ(request.describe(), "GET /v1/me\nAuthorization: <redacted>");
 }
+
+TEST_F(Wire, CallsOutliveTheirClientAndRunSideBySide) {
+  FakeCloud cloud;
+  cloud.setValidToken("abc");
+  TokenStore::save("abc");
+  cloud.script("GET", "/v1/me", FakeReply::json(200, kMe).delayed(200));
+  auto slow = [&]() -> QCoro::Task<QString> {
+    auto task = makeClient(cloud.apiURL()).getMe();  // the client is gone before the answer
+    co_return (co_await std::move(task)).alternativeName();
+  };
+  auto both = [&]() -> QCoro::Task<QStringList> {
+    Client client = makeClient(cloud.apiURL());
+    auto first = slow();
+    auto second = client.listNotifications(ListNotifications::Query{});
+    const QString b = (co_await std::move(second)).alternativeName();
+    const QString a = co_await std::move(first);
+    co_return QStringList{a, b};
+  };
+  EXPECT_EQ(awaitTask(both()), (QStringList{"ok", "ok"}));
+  EXPECT_EQ(cloud.requests().size(), 2u);
+}
