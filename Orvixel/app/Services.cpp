@@ -5,6 +5,7 @@
 #include "Orvixel/app/Prefs.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
+#include "Orvixel/capture/CaptureServices.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
@@ -50,16 +51,18 @@ Services::Members Services::makeMembers() {
 }
 
 void Services::makeEngine(Members& m) {
-  m.engine = std::make_unique<shell::CaptureEngine>();
+  m.engine = std::make_unique<EngineService>();
 }
 
 void Services::makeLibrary(Members& m) {
   const QString root = shell::libraryRoot();
-  m.library = openLibraryOrStop(root, [] { return std::make_unique<shell::Library>(); });
+  m.library = openLibraryOrStop(root, [&root] { return std::make_unique<LibraryService>(root); });
 }
 
 void Services::makeCaptureController(Members& m) {
-  m.capture = std::make_unique<shell::CaptureController>();
+  m.capture = orvixel::makeCaptureController(*m.engine, *m.library, [] {
+    showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle);
+  });
 }
 
 void Services::makeRecordingController(Members& m) {
@@ -74,12 +77,12 @@ void Services::makeCloud(Members& m) {
 }
 
 void Services::makeEntryPoints(Members& m) {
-  m.desktopCover = std::make_unique<shell::DesktopCover>();
+  m.desktopCover = std::make_unique<CoverService>();
   m.textRecognition = std::make_unique<shell::TextRecognition>();
 }
 
 void Services::makeViews(Members& m) {
-  m.historyView = nullptr;
+  m.historyView = makeHistoryViewFactory(*m.capture, [] { Services::shared().pruneLibrary(); });
   m.settingsView = nullptr;
 }
 

@@ -1,0 +1,76 @@
+#include "Orvixel/capture/CaptureServices.h"
+
+#include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/capture/CaptureDevices.h"
+#include "Orvixel/capture/CaptureEngine.h"
+#include "Orvixel/capture/DesktopCover.h"
+#include "Orvixel/capture/Pasteboard.h"
+#include "Orvixel/library/HistoryActions.h"
+#include "Orvixel/library/HistoryView.h"
+#include "Orvixel/library/Library.h"
+#include "Orvixel/library/QuickAccessController.h"
+#include "Orvixel/library/StoredLibraryAccess.h"
+#include "platform/session/DesktopOpener.h"
+
+#include <QUrl>
+
+namespace orvixel {
+
+EngineService::EngineService() : engine_(std::make_unique<orvixel::CaptureEngine>()) {}
+EngineService::~EngineService() = default;
+
+void EngineService::start() {
+  engine_->start();
+}
+
+LibraryService::LibraryService(const QString& root)
+    : library_(std::make_unique<orvixel::Library>(root, false)) {}
+LibraryService::~LibraryService() = default;
+
+int LibraryService::purgeExpired(int days, const QDateTime& now) {
+  return int(library_->purgeExpired(days, now));
+}
+
+void CoverService::showDesktopCover(bool force) {
+  orvixel::showDesktopCover(force);
+}
+
+void CoverService::hideDesktopCover() {
+  orvixel::hideDesktopCover();
+}
+
+std::unique_ptr<shell::CaptureController> makeCaptureController(
+    shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow) {
+  auto* realEngine = dynamic_cast<EngineService*>(&engine);
+  auto* realLibrary = dynamic_cast<LibraryService*>(&library);
+  if (!realEngine || !realLibrary) return std::make_unique<shell::CaptureController>();
+  CaptureController::Parts parts;
+  parts.devices = std::make_unique<SystemCaptureDevices>(realEngine->engine());
+  parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
+  return std::make_unique<CaptureController>(realLibrary->library(), std::move(parts));
+}
+
+shell::ViewFactory makeHistoryViewFactory(shell::CaptureController& capture,
+                                          std::function<void()> purge) {
+  auto* controller = dynamic_cast<CaptureController*>(&capture);
+  if (!controller) return nullptr;
+  return [controller, purge]() -> QWidget* {
+    HistoryContext context;
+    context.quick = &controller->quickAccess();
+    context.copyFile = [](const QString& path) { copyFileToPasteboard(QUrl::fromLocalFile(path)); };
+    context.upload = [controller](const CaptureRecord& record) {
+      controller->uploads().uploadCapture(record, {});
+    };
+    context.makeGIF = [controller](const CaptureRecord& record) { controller->makeGIF(record); };
+    context.openEditor = [controller](const CaptureRecord& record) {
+      controller->editor().openEditor(record, controller->library());
+    };
+    context.openFile = [](const QString& path) { DesktopOpener::openFile(path); };
+    context.purge = purge;
+    auto access = std::make_unique<StoredLibraryAccess>(controller->library());
+    context.library = access.get();
+    return new HistoryView(std::move(access), std::move(context));
+  };
+}
+
+}  // namespace orvixel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Orvixel/app/Subsystems.h"
+
+#include <functional>
+#include <memory>
+
+namespace orvixel {
+
+class CaptureEngine;
+class CaptureController;
+class Library;
+
+// The capture engine as the application shell starts it.
+class EngineService : public shell::CaptureEngine {
+ public:
+  EngineService();
+  ~EngineService() override;
+  void start() override;
+  orvixel::CaptureEngine& engine() const { return *engine_; }
+
+ private:
+  std::unique_ptr<orvixel::CaptureEngine> engine_;
+};
+
+// The capture library as the shell purges it. Throws when the library cannot be opened.
+class LibraryService : public shell::Library {
+ public:
+  explicit LibraryService(const QString& root);
+  ~LibraryService() override;
+  int purgeExpired(int days, const QDateTime& now) override;
+  orvixel::Library& library() const { return *library_; }
+
+ private:
+  std::unique_ptr<orvixel::Library> library_;
+};
+
+// The shared desktop cover, for the shell's desktop-icons toggle.
+class CoverService : public shell::DesktopCover {
+ public:
+  void showDesktopCover(bool force) override;
+  void hideDesktopCover() override;
+};
+
+// The capture controller over the shell's engine and library when they are the real ones (else
+// the shell's stand-in); `permissionWindow` opens the screen-access window.
+std::unique_ptr<shell::CaptureController> makeCaptureController(
+    shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow);
+
+// The History window's content over the controller's library and actions; null when `capture`
+// is the stand-in. `purge` runs after the retention picker changed.
+shell::ViewFactory makeHistoryViewFactory(shell::CaptureController& capture,
+                                          std::function<void()> purge);
+
+}  // namespace orvixel
