@@ -73,6 +73,9 @@ X11KeyGrabber::X11KeyGrabber(QObject* parent) : KeyGrabber(parent) {
         xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0),
         nullptr));
   }
+  if (const auto* extension = xcb_get_extension_data(connection_, &xcb_xkb_id);
+      extension && extension->present)
+    xkbEventBase_ = extension->first_event;
   qGuiApp->installNativeEventFilter(this);
 }
 
@@ -159,10 +162,47 @@ void X11KeyGrabber::ungrab(const KeyCombination& combination) {
   grabs_.erase(it);
 }
 
+bool X11KeyGrabber::isKeymapChange(const void* message) const {
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  const uint8_t type = event->response_type & 0x7f;
+  if (type == XCB_MAPPING_NOTIFY) return true;
+  if (!xkbEventBase_ || type != xkbEventBase_) return false;
+  // XKB events share one type; the second byte tells them apart.
+  const uint8_t xkbType = reinterpret_cast<const uint8_t*>(event)[1];
+  return xkbType == XCB_XKB_MAP_NOTIFY || xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY;
+}
+
+void X11KeyGrabber::regrabAll() {
+  if (!connection_) return;
+  // Device switches announce a "new keyboard" with the same map: only moved keys are touched,
+  // so a press in progress keeps its release.
+  const uint16_t lock = lockMask();
+  const bool lockChanged = lock != numLockMask_;
+  const auto previous = grabs_;
+  for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+    const auto now = resolve(it.key());
+    if (!lockChanged && now && now->keycode == it->keycode && now->modifiers == it->modifiers)
+      continue;
+    ungrabVariants(*it);
+    armed_.remove(it->keycode);
+    grabs_.remove(it.key());
+  }
+  numLockMask_ = lock;
+  for (auto it = previous.cbegin(); it != previous.cend(); ++it)
+    if (!grabs_.contains(it.key()) && grab(it.key()) != Result::Grabbed)
+      qWarning("a shortcut key is no longer available after the keyboard map changed");
+  xcb_flush(connection_);
+}
+
 bool X11KeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
   const uint8_t type = event->response_type & 0x7f;
+  if (isKeymapChange(event)) {
+    // Another layout or modifier map: the keys may sit on other keycodes now.
+    QTimer::singleShot(0, this, &X11KeyGrabber::regrabAll);
+    return false;
+  }
   if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
   auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
   if (key->event != root_) return false;

@@ -18,7 +18,8 @@ namespace orvixel {
 // the modifiers arrive here too; the shortcut fires from the release of its own key, which may
 // come last and with an empty modifier state. Detectable auto-repeat is asked of the server, and
 // a repeat that still arrives as a release followed at once by a press of the same key is
-// folded into the one press.
+// folded into the one press. When the keyboard map changes (another layout, xmodmap) every
+// combination is grabbed again on its new keycode.
 class X11KeyGrabber : public KeyGrabber, private QAbstractNativeEventFilter {
   Q_OBJECT
 
@@ -45,10 +46,14 @@ class X11KeyGrabber : public KeyGrabber, private QAbstractNativeEventFilter {
   std::array<uint16_t, 4> lockVariants() const;
   void ungrabVariants(const Grab& grab) const;
   void finishRelease(uint8_t keycode, uint32_t time);
+  bool isKeymapChange(const void* event) const;
+  // Grabs every combination again on the keycodes of the current keyboard map.
+  void regrabAll();
 
   xcb_connection_t* connection_ = nullptr;
   uint32_t root_ = 0;
   uint16_t numLockMask_ = 0;
+  uint8_t xkbEventBase_ = 0;
   QHash<KeyCombination, Grab> grabs_;
   // Keys pressed as a grabbed combination and not yet released, by keycode.
   QHash<uint8_t, KeyCombination> armed_;

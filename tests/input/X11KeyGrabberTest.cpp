@@ -38,7 +38,7 @@ TEST_F(X11KeyGrabberTest, OnePressIsOneReleaseWithLocksAndWhenHeld) {
   QSignalSpy spy(&grabber, &KeyGrabber::released);
 
   xdotool({"key", "alt+shift+4"});
-  EXPECT_EQ(settle(spy, 1), 1);
+  ASSERT_EQ(settle(spy, 1), 1);
   EXPECT_EQ(spy.at(0).at(0).value<KeyCombination>(), kAltShift4);
 
   xdotool({"key", "Num_Lock"});
@@ -61,6 +61,23 @@ TEST_F(X11KeyGrabberTest, OnePressIsOneReleaseWithLocksAndWhenHeld) {
   grabber.ungrab(kAltShift4);
   xdotool({"key", "alt+shift+4"});
   EXPECT_EQ(settle(spy, 5), 4);
+}
+
+TEST_F(X11KeyGrabberTest, AChangedKeyboardMapMovesTheGrab) {
+  ASSERT_EQ(grabber.grab(kAltShift4), KeyGrabber::Result::Grabbed);
+  QSignalSpy spy(&grabber, &KeyGrabber::released);
+  // The 4 moves to a spare keycode; xdotool then types it there.
+  ASSERT_EQ(
+      QProcess::execute("xmodmap", {"-e", "keycode 13 = F13", "-e", "keycode 200 = 4 dollar"}), 0);
+  QTest::qWait(300);
+  xdotool({"key", "alt+shift+4"});
+  const int count = settle(spy, 1);
+  QProcess::execute("xmodmap", {"-e", "keycode 200 =", "-e", "keycode 13 = 4 dollar"});
+  QTest::qWait(300);
+  EXPECT_EQ(count, 1);
+  xdotool({"key", "alt+shift+4"});
+  EXPECT_EQ(settle(spy, 2), 2);  // and back
+  grabber.ungrab(kAltShift4);
 }
 
 TEST_F(X11KeyGrabberTest, CombinationOwnedByAnotherClientIsTaken) {
