@@ -1,5 +1,7 @@
 #include "platform/input/X11KeyGrabber.h"
 
+#include "platform/log/Log.h"
+
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -14,6 +16,11 @@
 
 namespace orvixel {
 namespace {
+
+const Logger& inputLog() {
+  static const Logger logger(QStringLiteral("app.orvixel.Orvixel"), QStringLiteral("input"));
+  return logger;
+}
 
 template <typename T>
 struct FreeDeleter {
@@ -190,7 +197,8 @@ void X11KeyGrabber::regrabAll() {
   numLockMask_ = lock;
   for (auto it = previous.cbegin(); it != previous.cend(); ++it)
     if (!grabs_.contains(it.key()) && grab(it.key()) != Result::Grabbed)
-      qWarning("a shortcut key is no longer available after the keyboard map changed");
+      inputLog().notice(QStringLiteral("shortcut %1 is unavailable after the keyboard map changed")
+                            .arg(it.key().toString()));
   xcb_flush(connection_);
 }
 
