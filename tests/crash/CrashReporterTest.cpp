@@ -63,7 +63,7 @@ TEST_F(CrashReporterTest, ACrashLeavesAnEventThatTheNextStartSends) {
 
   startReporter();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 5000));
-  QTest::qWaitFor([] { return CrashReporter::sendsInFlight() == 0; }, 5000);
+  EXPECT_TRUE(QTest::qWaitFor([] { return CrashReporter::sendsInFlight() == 0; }, 5000));
   const auto& request = server.requests()[0];
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.headers.value("content-type"), "application/json");
@@ -84,7 +84,7 @@ TEST_F(CrashReporterTest, AnEventTheServerRefusesStaysForLater) {
   ASSERT_EQ(crashChild().size(), 1);
   startReporter();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 5000));
-  QTest::qWaitFor([] { return CrashReporter::sendsInFlight() == 0; }, 5000);
+  EXPECT_TRUE(QTest::qWaitFor([] { return CrashReporter::sendsInFlight() == 0; }, 5000));
   EXPECT_EQ(QDir(store.path()).entryList({"pending-*.crash"}, QDir::Files).size(), 1);
 }
 

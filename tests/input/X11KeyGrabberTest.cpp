@@ -20,7 +20,7 @@ void xdotool(const QStringList& args) {
 
 // Waits until the spy saw `count` emissions, then a little longer to catch extra ones.
 int settle(QSignalSpy& spy, int count) {
-  QTest::qWaitFor([&] { return spy.count() >= count; }, 3000);
+  (void)QTest::qWaitFor([&] { return spy.count() >= count; }, 3000);
   QTest::qWait(300);
   return spy.count();
 }

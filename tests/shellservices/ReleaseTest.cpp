@@ -106,7 +106,7 @@ TEST_F(UpdateAlertsTest, ReadyAlertInstallsAtOnceOnlyWithRestartNow) {
     EXPECT_TRUE(titles.contains("Restart Now") && titles.contains("Later"));
     for (auto* b : box->buttons())
       if (b->text() == QLatin1String(button)) b->click();
-    QTest::qWaitFor([&] { return alerts.readyAlert() == nullptr; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.readyAlert() == nullptr; }, 1000));
     EXPECT_EQ(installs, QLatin1String(button) == QLatin1String("Restart Now") ? 1 : 0) << button;
   }
 }

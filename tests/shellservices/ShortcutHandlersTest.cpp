@@ -135,7 +135,9 @@ TEST_F(ShortcutHandlersTest, EveryNameRunsItsCommandAndCountsItsEvent) {
     for (const auto& day : counts)
       for (qint64 n : day) total += n;
     EXPECT_EQ(total, c.event ? 1 : 0) << c.name;
-    if (c.event) EXPECT_EQ(count(c.event), 1) << c.name;
+    if (c.event) {
+      EXPECT_EQ(count(c.event), 1) << c.name;
+    }
   }
 }
 

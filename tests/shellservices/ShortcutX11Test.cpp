@@ -39,7 +39,7 @@ class ShortcutX11Test : public ::testing::Test {
   // Presses with xdotool, then waits until the handlers settled.
   int areaCapturesAfter(const QStringList& args) {
     xdotool(args);
-    QTest::qWaitFor([&] { return !log.calls.isEmpty(); }, 3000);
+    (void)QTest::qWaitFor([&] { return !log.calls.isEmpty(); }, 3000);
     QTest::qWait(300);
     return log.calls.count("captureArea(standard)");
   }
@@ -77,7 +77,7 @@ TEST_F(ShortcutX11Test, AltShift4StartsOneAreaCaptureAlsoWithNumLockAndWhenHeld)
   log.calls.clear();
   facility->setCombination(KeyCombination(Qt::Key_F7, Qt::ControlModifier), shortcut::areaUpload());
   xdotool({"key", "ctrl+F7"});
-  QTest::qWaitFor([&] { return !log.calls.isEmpty(); }, 3000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !log.calls.isEmpty(); }, 3000));
   EXPECT_EQ(log.calls, QStringList{"captureArea(upload)"});
 }
 

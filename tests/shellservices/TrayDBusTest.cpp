@@ -136,7 +136,7 @@ TEST(TrayOverDBus, TheDesktopReadsTheMenuAsBuiltForTheRecordingState) {
       message.setArguments(args);
       // The program answers from its own event loop, so the call must not block it.
       QDBusPendingCall pending = panel.asyncCall(message, 5000);
-      QTest::qWaitFor([&] { return pending.isFinished(); }, 6000);
+      (void)QTest::qWaitFor([&] { return pending.isFinished(); }, 6000);
       return pending.reply();
     };
     // The panel opens the menu (it is built afresh) and reads it.

@@ -166,7 +166,7 @@ TEST_F(UsageTest, EventsRecordedDuringTheRequestSurviveTheRemoval) {
   storeDays({"2024-03-09"});
   server().setHold(true);
   auto flush = Usage::flushNow();
-  QTest::qWaitFor([] { return !server().requests().isEmpty(); }, 3000);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !server().requests().isEmpty(); }, 3000));
   Usage::record(UsageEvent::recording);
   server().releaseHeld();
   test::runTask(std::move(flush));
