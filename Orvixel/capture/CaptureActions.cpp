@@ -221,7 +221,36 @@ void CaptureController::uploadCard(const Card& card) {
     c->setMessage(text);
     self->clearMessageLater(c, text);
   };
-  uploads_->uploadCapture(*card->record(), std::move(callbacks));
+  uploadCapture(*card->record(), std::move(callbacks));
+}
+
+void CaptureController::uploadCapture(const CaptureRecord& record, UploadCallbacks callbacks) {
+  const Card shown = quick_->model().cardForCapture(record.id);
+  if (!shown) {
+    uploads_->uploadCapture(record, std::move(callbacks));
+    return;
+  }
+  std::weak_ptr<OverlayItem> weak = shown;
+  UploadCallbacks wrapped = callbacks;
+  wrapped.onRecord = [weak, next = callbacks.onRecord](const CaptureRecord& updated) {
+    if (auto c = weak.lock()) c->setRecord(updated);
+    if (next) next(updated);
+  };
+  wrapped.onUploadProgress = [weak, next = callbacks.onUploadProgress](std::optional<double> p) {
+    if (auto c = weak.lock()) {
+      c->setProgress(p);
+      c->setFailed(false);
+    }
+    if (next) next(p);
+  };
+  wrapped.onFinish = [weak, next = callbacks.onFinish](bool failed) {
+    if (auto c = weak.lock()) {
+      c->setProgress(std::nullopt);
+      c->setFailed(failed);
+    }
+    if (next) next(failed);
+  };
+  uploads_->uploadCapture(record, std::move(wrapped));
 }
 
 void CaptureController::copyCardLink(const Card& card) {

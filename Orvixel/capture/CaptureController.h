@@ -99,6 +99,9 @@ class CaptureController : public QObject,
   // The capture copied to a place chosen in the save panel, replacing a file there only once the
   // copy is complete; its path, or none.
   std::optional<QString> saveWithPanel(const CaptureRecord& record);
+  // Hands the upload to the cloud; a card showing the capture mirrors its record, progress and
+  // failure before each callback is passed on.
+  void uploadCapture(const CaptureRecord& record, UploadCallbacks callbacks);
   // Clears the card's message 2 s from now if it still reads `text`.
   void clearMessageLater(const Card& card, const QString& text);
 

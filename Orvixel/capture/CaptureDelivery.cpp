@@ -124,7 +124,7 @@ void CaptureController::runAction(CaptureAction action, const CaptureRecord& rec
     if (card)
       uploadCard(card);
     else
-      uploads_->uploadCapture(record, {});
+      uploadCapture(record, {});
   };
   switch (action) {
     case CaptureAction::copy:
@@ -194,7 +194,7 @@ void CaptureController::deliverRecording(const CaptureRecord& record,
     if (card)
       uploadCard(card);
     else
-      uploads_->uploadCapture(record, {});
+      uploadCapture(record, {});
   }
 }
 

@@ -59,7 +59,7 @@ shell::ViewFactory makeHistoryViewFactory(shell::CaptureController& capture,
     context.quick = &controller->quickAccess();
     context.copyFile = [](const QString& path) { copyFileToPasteboard(QUrl::fromLocalFile(path)); };
     context.upload = [controller](const CaptureRecord& record) {
-      controller->uploads().uploadCapture(record, {});
+      controller->uploadCapture(record, {});
     };
     context.makeGIF = [controller](const CaptureRecord& record) { controller->makeGIF(record); };
     context.openEditor = [controller](const CaptureRecord& record) {

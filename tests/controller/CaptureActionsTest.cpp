@@ -206,3 +206,24 @@ TEST_F(CaptureActionsTest, UploadCallbacksMirrorOnTheCard) {
 
 }  // namespace
 }  // namespace orvixel::test
+
+namespace orvixel::test {
+namespace {
+
+TEST_F(CaptureActionsTest, AnUploadStartedElsewhereIsMirroredOnTheCardShowingIt) {
+  const Card card = storedCard();
+  const Card other = storedCard(Qt::blue);
+  QList<double> seen;
+  UploadCallbacks callbacks;
+  callbacks.onUploadProgress = [&](std::optional<double> p) { seen << p.value_or(-1); };
+  controller_->uploadCapture(*card->record(), callbacks);
+  uploads_->last.onUploadProgress(0.25);
+  EXPECT_EQ(card->progress(), 0.25);
+  EXPECT_FALSE(other->progress());
+  EXPECT_EQ(seen, QList<double>{0.25});
+  uploads_->last.onFinish(true);
+  EXPECT_TRUE(card->failed());
+}
+
+}  // namespace
+}  // namespace orvixel::test
