@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace orvixel;
 using orvixel::db::Connection;
@@ -307,6 +308,29 @@ TEST(HistoryStore, MultipartBookkeeping) {
   // Rows that would point nowhere are refused.
   EXPECT_THROW(store.saveMultipart("NO-SUCH-CAPTURE", first), DatabaseError);
   EXPECT_THROW(store.savePart(record.id, 1, "orphan"), DatabaseError);
+}
+
+TEST(HistoryStore, PendingUploadsSkipRowsWhoseCaptureIsGone) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("library.sqlite");
+  const CaptureRecord kept = makeRecord(kBase);
+  {
+    HistoryStore store(path);
+    store.insertRecord(kept);
+    store.saveMultipart(kept.id, {"kept", 1, 1, kBase});
+  }
+  {
+    // Another program, without foreign keys, leaves a multipart row behind.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "INSERT INTO multipart VALUES ('GONE', 'u', 1, 1, '2025-01-01 00:00:00.000')",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+  }
+  HistoryStore store(path);
+  const auto pending = store.pendingMultiparts();
+  ASSERT_EQ(pending.size(), 1);
+  EXPECT_EQ(pending[0].first.id, kept.id);
 }
 
 TEST(HistoryStore, StoredValueOfTheWrongTypeFailsTheRead) {
