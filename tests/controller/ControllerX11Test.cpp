@@ -17,8 +17,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -172,6 +174,29 @@ TEST_F(ControllerX11Test, WindowCaptureHasItsShadowUnlessAltIsHeld) {
   EXPECT_TRUE(sizes.contains(shadowed));
   const QImage alone = capture(sizes.indexOf(plain));
   EXPECT_TRUE(allPixels(alone, qRgb(30, 160, 70)));
+}
+
+// The real overlay, driven by synthetic pointer events from outside the program.
+TEST_F(ControllerX11Test, DragOnTheRealOverlayStoresThatRectangle) {
+  if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool missing";
+  auto w = showSolid(QColor(90, 20, 160), QRect(300, 250, 400, 300));
+  XcbScreenSource source;
+  CaptureEngine engine(source, currentOwnWindows);
+  CaptureController::Parts parts;
+  parts.devices = std::make_unique<SystemCaptureDevices>(engine);
+  parts.prompts = std::make_unique<FakeCapturePrompts>();
+  CaptureController controller(*library_, std::move(parts));
+  QProcess::startDetached("sh", {"-c",
+                                 "sleep 1; xdotool mousemove 350 300 mousedown 1; sleep 0.2; "
+                                 "xdotool mousemove 450 380; sleep 0.2; xdotool mousemove 550 "
+                                 "400; sleep 0.2; xdotool mouseup 1"});
+  runTask(controller.captureArea(CaptureAction::standard, std::chrono::steady_clock::now()));
+  ASSERT_EQ(captures().size(), 1);
+  const QImage stored = capture(0);
+  EXPECT_EQ(stored.size(), QSize(200, 100));
+  EXPECT_TRUE(allPixels(stored, qRgb(90, 20, 160)));
+  ASSERT_TRUE(loadPreviousArea());
+  EXPECT_EQ(loadPreviousArea()->rect.size(), QSizeF(200, 100));
 }
 
 }  // namespace
