@@ -159,7 +159,7 @@ TEST_F(CaptureActionsTest, DeleteRemovesFilesRowAndCardAndACardWithoutRecordOnly
   EXPECT_FALSE(library_->store().latest());
   EXPECT_TRUE(cards().isEmpty());
 
-  auto bare = std::make_shared<OverlayItem>(QImage(10, 10, QImage::Format_ARGB32));
+  auto bare = std::make_shared<OverlayItem>(blankPicture(10, 10));
   controller_->quickAccess().add(bare);
   controller_->copyCard(bare);
   controller_->saveCard(bare, SaveMode::folder);

@@ -23,6 +23,13 @@
 
 namespace orvixel::test {
 
+// A card picture of one colour.
+inline QImage blankPicture(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  image.fill(Qt::gray);
+  return image;
+}
+
 // A controller over a library in a temporary folder, a scripted desktop and scripted prompts,
 // with the clipboard, sounds, permissions and the card timers kept in memory.
 class ControllerTest : public ::testing::Test {

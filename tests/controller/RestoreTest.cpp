@@ -84,8 +84,7 @@ TEST_F(RestoreTest, AnnotateClipboardNeedsAnImage) {
 
 TEST_F(RestoreTest, SaveAllCardsSkipsCardsStillBeingStored) {
   storedCard();
-  controller_->quickAccess().add(
-      std::make_shared<OverlayItem>(QImage(5, 5, QImage::Format_ARGB32)));
+  controller_->quickAccess().add(std::make_shared<OverlayItem>(blankPicture(5, 5)));
   storedCard(Qt::blue);
   controller_->saveAllCards();
   EXPECT_EQ(savedFiles().size(), 2);
