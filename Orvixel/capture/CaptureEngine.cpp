@@ -87,7 +87,8 @@ QCoro::Task<ShareableContent> CaptureEngine::fetch() {
 }
 
 QCoro::Task<ShareableContent> CaptureEngine::shareableContent() {
-  if (content_) co_return *content_;
+  // A copy, not the member itself: QCoro's co_return moves from any non-const lvalue it is given.
+  if (content_) co_return ShareableContent(*content_);
   if (!source_.available()) throw CaptureError(CaptureError::Kind::permissionMissing);
   const auto alive = alive_;
   try {

@@ -1,5 +1,6 @@
 // Run inside the test desktop, e.g. TESTENV_SCREEN=3840x2160x24 scripts/test-env bench_grab.
 #include "Orvixel/capture/CaptureEngine.h"
+#include "platform/core/Tasks.h"
 #include "platform/screen/XcbScreenSource.h"
 
 #include <benchmark/benchmark.h>
@@ -49,11 +50,14 @@ void EngineCaptureDisplay(benchmark::State& state) {
   orvixel::CaptureEngine engine(*source(), orvixel::currentOwnWindows);
   const auto id = orvixel::displayIDOfScreen(QGuiApplication::primaryScreen());
   QImage warm = QCoro::waitFor(engine.captureDisplay(id, std::nullopt, std::nullopt, false));
+  int refreshes = 0;
+  QObject::connect(&engine, &orvixel::CaptureEngine::refreshed, [&] { ++refreshes; });
   for (auto _ : state) {
     QImage image = QCoro::waitFor(engine.captureDisplay(id, std::nullopt, std::nullopt, false));
     benchmark::DoNotOptimize(image.constBits()[image.width() * 4 + 4]);
   }
   state.counters["pixels"] = double(warm.width()) * warm.height();
+  state.counters["refreshes"] = refreshes;
 }
 
 void LayerGrabDisplay(benchmark::State& state) {
@@ -66,9 +70,21 @@ void LayerGrabDisplay(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BareShmGetImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(EngineCaptureDisplay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(LayerGrabDisplay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void LayerGrabViaBackground(benchmark::State& state) {
+  const auto content = source()->content();
+  const auto display = content.displays.first();
+  const QRect all(QPoint(0, 0), display.frame.size());
+  for (auto _ : state) {
+    auto job = [display, all] { return source()->grabDisplay(display, all, false, {}); };
+    QImage image = QCoro::waitFor(orvixel::runInBackground(std::move(job)));
+    benchmark::DoNotOptimize(image.constBits()[image.width() * 4 + 4]);
+  }
+}
+BENCHMARK(LayerGrabViaBackground)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+BENCHMARK(BareShmGetImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(EngineCaptureDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(LayerGrabDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

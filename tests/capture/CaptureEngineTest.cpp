@@ -87,8 +87,9 @@ TEST_F(CaptureEngineTest, FirstCaptureFetchesOnceThenOnlyGrabs) {
   EXPECT_EQ(part.size(), QSize(100, 50));
   const QImage whole = capture();
   EXPECT_EQ(whole.size(), firstDisplay().frame.size());
+  capture();
   EXPECT_EQ(source.contentCalls(), 1);
-  ASSERT_EQ(source.displayGrabs().size(), 2);
+  ASSERT_EQ(source.displayGrabs().size(), 3);
   EXPECT_EQ(source.displayGrabs()[0].region, QRect(10, 20, 100, 50));
   EXPECT_EQ(source.displayGrabs()[1].region, QRect(QPoint(0, 0), firstDisplay().frame.size()));
   ASSERT_TRUE(engine.content());
