@@ -1,5 +1,7 @@
 #include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/CaptureEngine.h"
+#include "Orvixel/capture/DesktopCover.h"
+#include "Orvixel/capture/DesktopCoverWindow.h"
 #include "Orvixel/capture/Pasteboard.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/defaults/MemoryDefaults.h"
@@ -118,6 +120,28 @@ TEST_F(CaptureEngineX11Test, ClosedWindowIsReportedAsClosed) {
     EXPECT_EQ(e.kind(), CaptureError::Kind::windowNotFound);
     EXPECT_EQ(e.description(), "That window closed before it could be captured.");
   }
+}
+
+TEST_F(CaptureEngineX11Test, DesktopCoverShowsInCapturesBelowOrdinaryWindows) {
+  setScreenSource(std::make_unique<XcbScreenSource>());
+  defaults().setValue(key::wallpaperMode, "color");
+  defaults().setValue(key::wallpaperColor, "#123456");
+  auto w = showSolid(QColor(200, 10, 10), QRect(400, 300, 200, 150));
+  showDesktopCover(true);
+  await(waitForDesktopCover());
+  settle();
+  const QRect window = onScreen(*w);
+  const QImage image = grab(window.adjusted(-40, -40, 40, 40));
+  EXPECT_EQ(image.pixel(10, 10) & 0xffffff, 0x123456u);  // the cover, not the desktop
+  EXPECT_EQ(image.pixel(140, 115) & 0xffffff, qRgb(200, 10, 10) & 0xffffff);  // the window above
+  const auto content = source.content();
+  for (auto* cover : DesktopCover::instance().windows()) {
+    const auto* entry = content.window(uint32_t(cover->winId()));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->layer, windowlayer::kBelow);
+  }
+  hideDesktopCover();
+  EXPECT_FALSE(DesktopCover::instance().isUp());
 }
 
 // Reads the clipboard with another program while our event loop keeps serving it.
