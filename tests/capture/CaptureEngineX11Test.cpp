@@ -3,11 +3,13 @@
 #include "Orvixel/capture/DesktopCover.h"
 #include "Orvixel/capture/DesktopCoverWindow.h"
 #include "Orvixel/capture/Pasteboard.h"
+#include "Orvixel/capture/Wallpaper.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/screen/XcbScreenSource.h"
 #include "platform/ui/FloatingPanel.h"
 #include "tests/capture/AwaitTask.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,38 @@ TEST_F(CaptureEngineX11Test, DesktopCoverShowsInCapturesBelowOrdinaryWindows) {
   }
   hideDesktopCover();
   EXPECT_FALSE(DesktopCover::instance().isUp());
+}
+
+TEST_F(CaptureEngineX11Test, RootBackgroundBecomesTheSnapshot) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, screen->width_in_pixels,
+                    screen->height_in_pixels);
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  const uint32_t colour = 0x00507090;
+  xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &colour);
+  const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+  xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+  const char name[] = "_XROOTPMAP_ID";
+  auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1,
+                      &pixmap);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+  Wallpaper::snapshots().clear();
+  test::LogCapture log;
+  await(engine.refreshShareableContent());
+  const auto id = display();
+  ASSERT_TRUE(Wallpaper::snapshots().contains(id));
+  EXPECT_EQ(Wallpaper::snapshots()[id].image.pixel(5, 5) & 0xffffff, 0x507090u);
+  EXPECT_TRUE(log.contains(QString("wallpaper snapshot %1×%2")
+                               .arg(screen->width_in_pixels)
+                               .arg(screen->height_in_pixels)));
+  xcb_delete_property(c, screen->root, atom->atom);
+  free(atom);
+  xcb_free_pixmap(c, pixmap);
+  xcb_disconnect(c);
 }
 
 // Reads the clipboard with another program while our event loop keeps serving it.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -154,6 +156,24 @@ TEST_F(XcbScreenSourceTest, RootBackgroundIsListedAndGrabbedOnItsOwn) {
 
   xcb_delete_property(c, screen->root, atom);
   xcb_free_pixmap(c, pixmap);
+  xcb_disconnect(c);
+}
+
+TEST_F(XcbScreenSourceTest, WorkspaceAndBackgroundChangesAreSignalled) {
+  QSignalSpy desktop(&source, &ScreenSource::currentDesktopChanged);
+  QSignalSpy background(&source, &ScreenSource::backgroundChanged);
+  QProcess::execute("xdotool", {"set_desktop", "1"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.count() > 0; }, 3000));
+  QProcess::execute("xdotool", {"set_desktop", "0"});
+
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_atom_t atom = xcb::internAtom(c, "_XROOTPMAP_ID");
+  const uint32_t none = 0;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom, XCB_ATOM_PIXMAP, 32, 1, &none);
+  xcb_delete_property(c, screen->root, atom);
+  xcb_flush(c);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return background.count() > 0; }, 3000));
   xcb_disconnect(c);
 }
 
