@@ -169,13 +169,30 @@ TEST_F(CaptureEngineX11Test, RootBackgroundBecomesTheSnapshot) {
   const auto id = display();
   ASSERT_TRUE(Wallpaper::snapshots().contains(id));
   EXPECT_EQ(Wallpaper::snapshots()[id].image.pixel(5, 5) & 0xffffff, 0x507090u);
-  EXPECT_TRUE(log.contains(QString("wallpaper snapshot %1×%2")
-                               .arg(screen->width_in_pixels)
-                               .arg(screen->height_in_pixels)));
+  const QSize size = Wallpaper::snapshots()[id].image.size();  // one display's pixels
+  EXPECT_EQ(size, QGuiApplication::primaryScreen()->geometry().size() *
+                      QGuiApplication::primaryScreen()->devicePixelRatio());
+  EXPECT_TRUE(
+      log.contains(QString("wallpaper snapshot %1×%2").arg(size.width()).arg(size.height())));
   xcb_delete_property(c, screen->root, atom->atom);
   free(atom);
   xcb_free_pixmap(c, pixmap);
   xcb_disconnect(c);
+}
+
+// Needs two monitors (TESTENV_X=dummy); skipped on a single screen.
+TEST_F(CaptureEngineX11Test, CoverIsRebuiltWhenTheScreensChange) {
+  if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "needs two monitors";
+  setScreenSource(std::make_unique<XcbScreenSource>());
+  auto& cover = DesktopCover::instance();
+  showDesktopCover(true);
+  ASSERT_EQ(cover.windows().size(), 2);
+  QProcess::execute("xrandr", {"--output", "DUMMY1", "--off"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cover.windows().size() == 1; }, 5000));
+  QProcess::execute("xrandr", {"--output", "DUMMY1", "--mode", "1920x1080_b", "--pos", "1920x0"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cover.windows().size() == 2; }, 5000));
+  for (auto* w : cover.windows()) EXPECT_EQ(w->geometry(), w->screen()->geometry());
+  hideDesktopCover();
 }
 
 // Reads the clipboard with another program while our event loop keeps serving it.
