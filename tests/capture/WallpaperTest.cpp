@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -257,6 +258,39 @@ TEST(DesktopPictures, ReadsTheDesktopsSettings) {
   EXPECT_EQ(dp.url, QUrl::fromLocalFile("/p/dp.jpg"));
   EXPECT_EQ(dp.allowClipping, false);
   EXPECT_EQ(LinuxDesktopPictures::fromXfceChannel(xfce, "HDMI-1").allowClipping, true);
+}
+
+TEST(DesktopPictures, FindsTheDesktopsOwnFiles) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME"),
+                   oldDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  QDir(config.path()).mkpath("xfce4/xfconf/xfce-perchannel-xml");
+  QFile plasma(config.filePath("plasma-org.kde.plasma.desktop-appletsrc"));
+  ASSERT_TRUE(plasma.open(QIODevice::WriteOnly));
+  plasma.write("[Containments][3][Wallpaper][org.kde.image][General]\nImage=/w/kde.png\n");
+  plasma.close();
+  QFile xfce(config.filePath("xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml"));
+  ASSERT_TRUE(xfce.open(QIODevice::WriteOnly));
+  xfce.write(R"(<channel name="xfce4-desktop"><property name="backdrop"><property name="screen0">
+    <property name="monitorX"><property name="workspace0">
+    <property name="last-image" type="string" value="/w/xfce.png"/></property></property>
+    </property></property></channel>)");
+  xfce.close();
+  struct Case {
+    const char* desktop;
+    std::optional<QUrl> url;
+  };
+  for (const Case& c : {Case{"KDE", QUrl::fromLocalFile("/w/kde.png")},
+                        Case{"XFCE", QUrl::fromLocalFile("/w/xfce.png")}, Case{"", std::nullopt}}) {
+    qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+    EXPECT_EQ(LinuxDesktopPictures().pictureOf("X", 0).url, c.url) << c.desktop;
+  }
+  auto restore = [](const char* name, const QByteArray& value) {
+    value.isNull() ? qunsetenv(name) : qputenv(name, value);
+  };
+  restore("XDG_CONFIG_HOME", oldConfig);
+  restore("XDG_CURRENT_DESKTOP", oldDesktop);
 }
 
 }  // namespace
