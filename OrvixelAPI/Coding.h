@@ -183,7 +183,7 @@ QJsonValue encodeValue(const std::map<QString, T>& map) {
 template <Record R>
 QJsonValue encodeValue(const R& record) {
   if constexpr (FreeFormRecord<R>) {
-    const auto& only = std::get<0>(R::fields());
+    const auto only = std::get<0>(R::fields());
     return encodeJson(record.*(only.member));
   } else {
     QJsonObject object;
@@ -269,7 +269,7 @@ template <Record R>
 R decodeValue(Tag<R>, const QJsonValue& value, DecodePath& path) {
   R record{};
   if constexpr (FreeFormRecord<R>) {
-    const auto& only = std::get<0>(R::fields());
+    const auto only = std::get<0>(R::fields());
     record.*(only.member) = decodeJson<std::decay_t<decltype(record.*(only.member))>>(value, path);
   } else {
     if (!value.isObject()) path.fail(QStringLiteral("expected an object"));
