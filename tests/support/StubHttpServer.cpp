@@ -46,9 +46,11 @@ void StubHttpServer::abortConnections() {
 }
 
 void StubHttpServer::onReadyRead(QTcpSocket* socket) {
-  QByteArray& buffer = buffers_[socket];
-  buffer += socket->readAll();
-  for (;;) {
+  buffers_[socket] += socket->readAll();
+  // Answering (a dropped answer) or a requestReceived handler may close the connection, which
+  // removes its buffer: it is looked up afresh for every request.
+  while (buffers_.contains(socket)) {
+    QByteArray& buffer = buffers_[socket];
     const int headerEnd = buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0) return;
     Request request;
