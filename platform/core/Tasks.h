@@ -18,6 +18,13 @@
 // A trap of the QCoro version we build on: `co_return x;` where x is a non-const lvalue that is not
 // a local variable of the coroutine (a member, `*pointer`, a reference parameter, a cached value)
 // MOVES from x, leaving it empty. Return a copy instead: `co_return T(cache_);`.
+//
+// A trap of the compiler we build with (GCC 12): a lambda written inside a co_await expression has
+// its by-value captures destroyed twice once the coroutine suspends there, which frees Qt values
+// still in use. Name the lambda first and hand it over moved:
+//   auto work = [image] { return encode(image); };
+//   QByteArray bytes = co_await runInBackground(std::move(work));
+// Captures that are pointers, references or plain numbers are not affected.
 
 namespace orvixel {
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -83,6 +84,20 @@ TEST(Tasks, BackgroundExceptionsReachTheAwaiterUnchanged) {
     co_return QString();
   };
   EXPECT_EQ(test::runTask(task()), "The disk is full.");
+}
+
+TEST(Tasks, BackgroundWorkOwningQtValuesLeavesThemIntactAfterTheWait) {
+  auto task = []() -> QCoro::Task<bool> {
+    const QString text = QStringLiteral("frame %1").arg(7);
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    auto work = [text, image] { return text.size() + image.width(); };
+    const qsizetype first = co_await runInBackground(std::move(work));
+    auto again = [text, image] { return text.size() + image.width(); };
+    const qsizetype second = co_await runInBackground(std::move(again), Priority::Background);
+    co_return first == 11 && second == 11 && text == "frame 7" && image.pixelColor(3, 3) == Qt::red;
+  };
+  EXPECT_TRUE(test::runTask(task()));
 }
 
 TEST(Tasks, MainThreadHopFromAWorker) {
