@@ -6,6 +6,7 @@
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureServices.h"
+#include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
@@ -25,6 +26,12 @@ constexpr int kPruneIntervalMs = 86'400'000;  // 24 h
 bool hasScreenAccess() {
   return permissions().preflight(Permission::ScreenRecording);
 }
+
+// The bearer token as the keyring holds it.
+class KeyringTokenStore : public shell::TokenStore {
+ public:
+  std::optional<QString> read() const override { return api::TokenStore::read(); }
+};
 
 }  // namespace
 
@@ -70,7 +77,7 @@ void Services::makeRecordingController(Members& m) {
 }
 
 void Services::makeCloud(Members& m) {
-  m.tokenStore = std::make_unique<shell::TokenStore>();
+  m.tokenStore = std::make_unique<KeyringTokenStore>();
   m.account = std::make_unique<shell::Account>();
   m.notifier = std::make_unique<shell::Notifier>();
   m.poller = std::make_unique<shell::NotificationPoller>();
