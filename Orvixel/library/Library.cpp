@@ -1,6 +1,7 @@
 #include "Orvixel/library/Library.h"
 
 #include "Orvixel/app/Thumbnail.h"
+#include "platform/imageio/PngEncoder.h"
 #include "platform/log/Loggers.h"
 
 #include <QDir>
@@ -61,8 +62,13 @@ void writeAtomically(const QString& path, const std::function<QString(QSaveFile&
 
 void writeImageFile(const QString& path, const QImage& image, bool jpeg, double scale) {
   writeAtomically(path, [&](QSaveFile& file) {
-    QImageWriter writer(&file, jpeg ? "jpeg" : "png");
-    if (jpeg) writer.setQuality(kJpegQuality);
+    if (!jpeg) {
+      const QByteArray png = encodePng(image, 72.0 * scale);
+      if (png.isEmpty()) return QStringLiteral("the image could not be encoded");
+      return file.write(png) == png.size() ? QString() : file.errorString();
+    }
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(kJpegQuality);
     if (writer.write(withResolution(image, scale))) return QString();
     return writer.errorString().isEmpty() ? QStringLiteral("the image could not be encoded")
                                           : writer.errorString();

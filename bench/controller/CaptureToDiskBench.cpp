@@ -3,10 +3,10 @@
 #include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureEngine.h"
-#include "Orvixel/capture/PngEncoder.h"
 #include "Orvixel/library/Library.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
+#include "platform/imageio/PngEncoder.h"
 #include "platform/screen/XcbScreenSource.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 #include "LibraryFixture.h"
 #include "Orvixel/library/FileNames.h"
 #include "Orvixel/library/Library.h"
+#include "platform/imageio/PngEncoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -109,7 +110,7 @@ TEST_F(LibraryTest, SavesScreenshotFileThumbnailThenRow) {
     const char* extension;
     QByteArray expected;
   };
-  for (const Case& c : {Case{false, 2, ".png", encoded(image, "png", -1, 2)},
+  for (const Case& c : {Case{false, 2, ".png", encodePng(image, 144)},
                         Case{true, 1, ".jpg", encoded(image, "jpeg", 90, 1)}}) {
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const CaptureRecord record = library->saveImageCapture(image, c.jpeg, c.scale);

@@ -1,0 +1,235 @@
+#include "platform/imageio/PngEncoder.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageWriter>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace orvixel {
+namespace {
+
+void putBigEndian(QByteArray& out, quint32 value) {
+  const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+  out.append(bytes, 4);
+}
+
+void putChunk(QByteArray& out, const char type[4], const QByteArray& data) {
+  putBigEndian(out, quint32(data.size()));
+  const qsizetype start = out.size();
+  out.append(type, 4);
+  out.append(data);
+  const auto* crcStart = reinterpret_cast<const Bytef*>(out.constData() + start);
+  putBigEndian(out, quint32(crc32(0, crcStart, uInt(out.size() - start))));
+}
+
+struct Stripe {
+  int firstRow = 0;
+  int rows = 0;
+  bool last = false;
+  QByteArray deflated;
+  uLong adler = 1;
+  uLong length = 0;
+};
+
+uchar paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return uchar(a);
+  return uchar(pb <= pc ? b : c);
+}
+
+// One row under each filter type, keeping the one whose bytes, read as signed, sum smallest.
+void filterRow(const uchar* row, const uchar* above, qsizetype rowBytes, int bpp, char* out,
+               std::vector<uchar> (&scratch)[5]) {
+  static const std::vector<uchar> zeros;
+  for (auto& s : scratch) s.resize(size_t(rowBytes));
+  for (qsizetype i = 0; i < rowBytes; ++i) {
+    const int a = i >= bpp ? row[i - bpp] : 0;
+    const int b = above ? above[i] : 0;
+    const int c = above && i >= bpp ? above[i - bpp] : 0;
+    scratch[0][size_t(i)] = row[i];
+    scratch[1][size_t(i)] = uchar(row[i] - a);
+    scratch[2][size_t(i)] = uchar(row[i] - b);
+    scratch[3][size_t(i)] = uchar(row[i] - ((a + b) >> 1));
+    scratch[4][size_t(i)] = uchar(row[i] - paeth(a, b, c));
+  }
+  int best = 0;
+  quint64 bestSum = ~quint64(0);
+  for (int f = 0; f < 5; ++f) {
+    quint64 sum = 0;
+    for (uchar v : scratch[f]) sum += quint64(std::abs(int(qint8(v))));
+    if (sum < bestSum) {
+      bestSum = sum;
+      best = f;
+    }
+  }
+  *out = char(best);
+  std::copy(scratch[best].begin(), scratch[best].end(), out + 1);
+}
+
+// Filters the stripe's rows and deflates them as raw deflate data ending byte-aligned.
+bool compressStripe(const QImage& pixels, int bytesPerPixel, int level, Stripe& stripe) {
+  const qsizetype rowBytes = qsizetype(pixels.width()) * bytesPerPixel;
+  QByteArray filtered;
+  filtered.resize((rowBytes + 1) * stripe.rows);
+  std::vector<uchar> scratch[5];
+  char* out = filtered.data();
+  for (int y = stripe.firstRow; y < stripe.firstRow + stripe.rows; ++y) {
+    filterRow(pixels.constScanLine(y), y > 0 ? pixels.constScanLine(y - 1) : nullptr, rowBytes,
+              bytesPerPixel, out, scratch);
+    out += rowBytes + 1;
+  }
+  stripe.length = uLong(filtered.size());
+  stripe.adler =
+      adler32(1, reinterpret_cast<const Bytef*>(filtered.constData()), uInt(stripe.length));
+
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  stripe.deflated.resize(qsizetype(deflateBound(&z, stripe.length)) + 16);
+  z.next_in = reinterpret_cast<Bytef*>(filtered.data());
+  z.avail_in = uInt(stripe.length);
+  z.next_out = reinterpret_cast<Bytef*>(stripe.deflated.data());
+  z.avail_out = uInt(stripe.deflated.size());
+  const int status = deflate(&z, stripe.last ? Z_FINISH : Z_SYNC_FLUSH);
+  // Everything must have gone in and, for the last stripe, the stream must be complete.
+  const bool done = z.avail_in == 0 && (stripe.last ? status == Z_STREAM_END : status == Z_OK);
+  stripe.deflated.resize(qsizetype(z.total_out));
+  deflateEnd(&z);
+  return done;
+}
+
+// The zlib stream of the filtered rows, compressed stripe by stripe on the thread pool, or
+// empty when any stripe failed.
+QByteArray compressedRows(const QImage& pixels, int bytesPerPixel, int level) {
+  const int threads = std::max(1, QThread::idealThreadCount());
+  const int rowsPerStripe = std::max(64, (pixels.height() + threads - 1) / threads);
+  std::vector<Stripe> stripes;
+  for (int y = 0; y < pixels.height(); y += rowsPerStripe) {
+    Stripe& stripe = stripes.emplace_back();
+    stripe.firstRow = y;
+    stripe.rows = std::min(rowsPerStripe, pixels.height() - y);
+  }
+  stripes.back().last = true;
+  std::atomic<bool> failed = false;
+  QtConcurrent::blockingMap(stripes, [&](Stripe& stripe) {
+    if (!compressStripe(pixels, bytesPerPixel, level, stripe)) failed = true;
+  });
+  if (failed) return {};
+
+  QByteArray idat;
+  idat.append(char(0x78)).append(char(0x01));
+  uLong adler = 1;
+  for (const Stripe& stripe : stripes) {
+    idat.append(stripe.deflated);
+    adler = adler32_combine(adler, stripe.adler, z_off_t(stripe.length));
+  }
+  putBigEndian(idat, quint32(adler));
+  return idat;
+}
+
+// The formats whose PNG form Qt writes as 8-bit RGB or RGBA, and that the striped path covers.
+bool hasStripedForm(const QImage& image) {
+  switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+      return image.textKeys().isEmpty();
+    default:
+      return false;
+  }
+}
+
+// A PNG profile name is 1 to 79 printable Latin-1 characters.
+QByteArray profileName(const QColorSpace& space) {
+  const QString name = space.description();
+  if (name.isEmpty() || name.size() > 79) return {};
+  for (QChar c : name)
+    if (c.unicode() < 32 || c.unicode() > 255 || (c.unicode() >= 127 && c.unicode() < 161))
+      return {};
+  return name.toLatin1();
+}
+
+// The iCCP chunk's data, or empty when the colour space has no profile to embed.
+QByteArray embeddedProfile(const QColorSpace& space) {
+  const QByteArray name = profileName(space);
+  const QByteArray profile = space.iccProfile();
+  if (name.isEmpty() || profile.isEmpty()) return {};
+  uLongf size = compressBound(uLong(profile.size()));
+  QByteArray packed(qsizetype(size), Qt::Uninitialized);
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                reinterpret_cast<const Bytef*>(profile.constData()), uLong(profile.size()),
+                Z_BEST_COMPRESSION) != Z_OK)
+    return {};
+  packed.resize(qsizetype(size));
+  return name + QByteArray(2, '\0') + packed;  // terminator, then compression method 0
+}
+
+QByteArray encodedByQt(const QImage& image, double dotsPerInch) {
+  QImage copy = image;
+  const int perMeter = int(std::lround(dotsPerInch / 0.0254));
+  copy.setDotsPerMeterX(perMeter);
+  copy.setDotsPerMeterY(perMeter);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  return writer.write(copy) ? png : QByteArray();
+}
+
+QByteArray header(const QImage& pixels, bool alpha) {
+  QByteArray data;
+  putBigEndian(data, quint32(pixels.width()));
+  putBigEndian(data, quint32(pixels.height()));
+  data.append(char(8)).append(char(alpha ? 6 : 2)).append(char(0)).append(char(0)).append(char(0));
+  return data;
+}
+
+QByteArray physicalSize(double dotsPerInch) {
+  QByteArray data;
+  const quint32 perMeter = quint32(std::lround(dotsPerInch / 0.0254));
+  putBigEndian(data, perMeter);
+  putBigEndian(data, perMeter);
+  data.append(char(1));  // unit: metre
+  return data;
+}
+
+}  // namespace
+
+QByteArray encodePng(const QImage& image, double dotsPerInch, int level) {
+  if (image.isNull()) return {};
+  if (!hasStripedForm(image)) return encodedByQt(image, dotsPerInch);
+  QByteArray profile;
+  if (image.colorSpace().isValid()) {
+    profile = embeddedProfile(image.colorSpace());
+    if (profile.isEmpty()) return encodedByQt(image, dotsPerInch);
+  }
+  const bool alpha = image.hasAlphaChannel();
+  const QImage pixels =
+      image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  if (pixels.isNull()) return {};
+  const QByteArray idat = compressedRows(pixels, alpha ? 4 : 3, level);
+  if (idat.isEmpty()) return {};
+
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  putChunk(png, "IHDR", header(pixels, alpha));
+  if (!profile.isEmpty()) putChunk(png, "iCCP", profile);
+  putChunk(png, "pHYs", physicalSize(dotsPerInch));
+  putChunk(png, "IDAT", idat);
+  putChunk(png, "IEND", {});
+  return png;
+}
+
+}  // namespace orvixel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Writing captured images as PNG. The desktop offers no faster PNG facility than zlib itself, so
+// this layer compresses with zlib on Qt's thread pool and leaves formats it has no fast path for
+// to Qt's own PNG writer.
+
+namespace orvixel {
+
+// A standard PNG of the image that any reader decodes to exactly the pixels, alpha and colour
+// space Qt's PNG writer would have stored: opaque formats as RGB, others as non-premultiplied
+// RGBA, a valid colour space as an embedded ICC profile named by its description, and
+// `dotsPerInch` in pHYs. Images with 8 bits per channel (what captures come in) are deflated in
+// horizontal stripes on several threads at zlib `level`, the pieces joined into one zlib stream
+// (each ends byte-aligned with a sync flush, the checksums are combined), each row taking the
+// filter that suits it best. Other formats (grey, indexed, 16-bit, float) and images carrying
+// text go through Qt's writer. A null image or a failed encoding gives an empty result.
+// Any thread.
+QByteArray encodePng(const QImage& image, double dotsPerInch = 72, int level = 6);
+
+}  // namespace orvixel
