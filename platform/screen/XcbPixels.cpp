@@ -24,6 +24,18 @@ QImage::Format formatFor(uint8_t depth) {
   return depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
 }
 
+// The server leaves the padding byte of a pixel without alpha as drawing left it (zero for core
+// requests, 0xff where XRender drew), but QImage's RGB32 holds 0xff there: drawn onto a
+// translucent canvas, a pixel with any other padding turns transparent.
+QImage opaque(QImage image) {
+  if (image.format() != QImage::Format_RGB32) return image;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) line[x] |= 0xff000000u;
+  }
+  return image;
+}
+
 }  // namespace
 
 QImage getImage(const Connection& x, xcb_drawable_t drawable, const QRect& rect, uint8_t depth) {
@@ -35,9 +47,9 @@ QImage getImage(const Connection& x, xcb_drawable_t drawable, const QRect& rect,
   const qsizetype bytes = qsizetype(rect.width()) * rect.height() * 4;
   if (!r || r->depth != depth || xcb_get_image_data_length(r.get()) < bytes) return {};
   uint8_t* data = xcb_get_image_data(r.get());
-  return QImage(
+  return opaque(QImage(
       data, rect.width(), rect.height(), rect.width() * 4, formatFor(depth),
-      [](void* p) { std::free(p); }, r.release());
+      [](void* p) { std::free(p); }, r.release()));
 }
 
 QImage grabRoot(const Connection& x, const QRect& rect) {
@@ -50,7 +62,8 @@ QImage grabRoot(const Connection& x, const QRect& rect) {
                                        uint16_t(rect.width()), uint16_t(rect.height()), ~0u,
                                        XCB_IMAGE_FORMAT_Z_PIXMAP, seg->seg, 0));
       if (r && r->depth == depth)
-        return x.pool->wrap(*seg, rect.width(), rect.height(), rect.width() * 4, formatFor(depth));
+        return opaque(
+            x.pool->wrap(*seg, rect.width(), rect.height(), rect.width() * 4, formatFor(depth)));
       x.pool->release(*seg);
     }
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -67,6 +68,52 @@ TEST_F(XcbScreenSourceTest, DisplayGrabShowsExactPixelsAtFullSize) {
   for (QPoint p : {QPoint(10, 10), QPoint(r.width() + 9, r.height() + 9), QPoint(130, 90)})
     EXPECT_EQ(rgbAt(part, p), qRgb(200, 40, 30) & 0xffffff) << p.x() << "," << p.y();
   EXPECT_EQ(rgbAt(whole, r.center()), qRgb(200, 40, 30) & 0xffffff);
+}
+
+// A window the X server paints itself (its background pixel), as it paints what other clients
+// draw with core requests: the padding byte of such pixels is whatever the server leaves there.
+class ServerPaintedWindow {
+ public:
+  ServerPaintedWindow(uint32_t pixel, QRect geometry) : c_(xcb_connect(nullptr, nullptr)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    id_ = xcb_generate_id(c_);
+    const uint32_t values[] = {pixel, 1};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, screen->root, int16_t(geometry.x()),
+                      int16_t(geometry.y()), uint16_t(geometry.width()),
+                      uint16_t(geometry.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c_, id_);
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    settle();
+  }
+  ~ServerPaintedWindow() { xcb_disconnect(c_); }
+  uint32_t id() const { return id_; }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t id_ = 0;
+};
+
+TEST_F(XcbScreenSourceTest, GrabsOfOpaqueWindowsAreOpaque) {
+  // Opaque grabs are drawn onto translucent canvases (card pictures, scaled copies): a pixel that
+  // kept a zero padding byte would vanish there.
+  const ServerPaintedWindow window(0x00c82810, QRect(400, 150, 160, 120));
+  const DisplayInfo d = display();
+  const QPoint probe = QPoint(480, 210) - d.frame.topLeft();
+  const QImage screen =
+      source.grabDisplay(d, QRect(probe - QPoint(20, 20), QSize(40, 40)), false, {});
+  const QImage alone = source.grabWindow(window.id()).image;
+  for (const QImage& image : {screen, alone.copy(QRect(60, 40, 40, 40))}) {
+    ASSERT_EQ(image.size(), QSize(40, 40));
+    EXPECT_EQ(reinterpret_cast<const QRgb*>(image.constScanLine(20))[20], qRgb(200, 40, 16));
+    QImage canvas(image.size(), QImage::Format_RGBA8888_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, 40, 40), image, QRectF(0, 0, 40, 40));
+    painter.end();
+    EXPECT_EQ(canvas.pixelColor(20, 20), QColor(200, 40, 16));
+  }
 }
 
 TEST_F(XcbScreenSourceTest, RegionBeyondTheDisplayIsBlackAndExactSize) {
