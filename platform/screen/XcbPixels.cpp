@@ -29,9 +29,12 @@ QImage::Format formatFor(uint8_t depth) {
 // translucent canvas, a pixel with any other padding turns transparent.
 QImage opaque(QImage image) {
   if (image.format() != QImage::Format_RGB32) return image;
-  for (int y = 0; y < image.height(); ++y) {
-    auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) line[x] |= 0xff000000u;
+  const int width = image.width(), height = image.height();
+  const qsizetype stride = image.bytesPerLine();
+  uchar* bits = image.bits();
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<quint32*>(bits + y * stride);
+    for (int x = 0; x < width; ++x) line[x] |= 0xff000000u;
   }
   return image;
 }
