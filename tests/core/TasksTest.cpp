@@ -102,25 +102,24 @@ TEST(Tasks, BackgroundWorkOwningQtValuesLeavesThemIntactAfterTheWait) {
 
 TEST(Tasks, MainThreadHopFromAWorker) {
   auto task = []() -> QCoro::Task<bool> {
-    // A coroutine resumed on a pool thread (as a background completion would) hops back.
-    OneShot<> onWorker;
+    // A coroutine started on a pool thread (as a background completion would be) hops back.
+    // The worker only starts it; the main thread awaits it once the worker has stored it, so
+    // no task is touched by both threads at once.
     bool ranOnWorker = false;
-    auto hop = [&]() -> QCoro::Task<bool> {
+    auto hop = []() -> QCoro::Task<bool> {
       co_await toMainThread();
       co_return QThread::currentThread() == QCoreApplication::instance()->thread();
     };
-    std::optional<QCoro::Task<>> pending;
-    bool result = false;
-    OneShot<> done;
-    threadPool(Priority::UserInitiated).start([&] {
+    std::optional<QCoro::Task<bool>> pending;
+    OneShot<> stored;
+    threadPool(Priority::UserInitiated).start([&, stored] {
       ranOnWorker = QThread::currentThread() != QCoreApplication::instance()->thread();
-      pending.emplace(hop().then([&](bool r) {
-        result = r;
-        done.resume();
-      }));
+      pending.emplace(hop());
+      stored.resume();
     });
-    co_await done;
-    co_return ranOnWorker&& result;
+    co_await stored;
+    const bool hopped = co_await std::move(*pending);
+    co_return ranOnWorker&& hopped;
   };
   EXPECT_TRUE(test::runTask(task()));
 }
