@@ -20,4 +20,12 @@ bool tryWriteThumbnail(const QString& sourcePath, const QString& destinationPath
 // tryWriteThumbnail for callers that carry on without a thumbnail: failures are not reported.
 void writeThumbnail(const QString& sourcePath, const QString& destinationPath, int maxPixelSize);
 
+// The same thumbnails from an image in memory, for callers that have just made it: the result
+// is what the file-based functions give for that image stored as PNG, without reading it back.
+// An image in memory carries no orientation tag, so none is applied. A null image gives a null
+// thumbnail and writes nothing. (Not an overload of makeThumbnail, whose address callers take.)
+QImage makeThumbnailFromImage(const QImage& image, int maxPixelSize);
+bool tryWriteThumbnail(const QImage& image, const QString& destinationPath, int maxPixelSize);
+void writeThumbnail(const QImage& image, const QString& destinationPath, int maxPixelSize);
+
 }  // namespace orvixel

@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <functional>
@@ -135,9 +137,19 @@ CaptureRecord Library::saveImageCapture(const QImage& image, bool jpeg, double s
   record.id = id;
   record.fileName = id + (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".png"));
   const QString path = captureFilePath(record);
-  writeImageFile(path, image, jpeg, scale);
   const QString thumbnail = thumbnailPath(id);
-  writeThumbnail(path, thumbnail, kThumbnailSize);
+  // The thumbnail is made from the image in memory beside the encoding of the file; it is
+  // removed again when the file cannot be written, so a failed save leaves neither.
+  QFuture<void> thumbnailWritten =
+      QtConcurrent::run([&image, &thumbnail] { writeThumbnail(image, thumbnail, kThumbnailSize); });
+  try {
+    writeImageFile(path, image, jpeg, scale);
+  } catch (...) {
+    thumbnailWritten.waitForFinished();
+    QFile::remove(thumbnail);
+    throw;
+  }
+  thumbnailWritten.waitForFinished();
 
   record.createdAt = QDateTime::currentDateTimeUtc();
   record.kind = QStringLiteral("image");

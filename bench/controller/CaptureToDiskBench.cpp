@@ -1,6 +1,7 @@
 // Peers are started as programs, as a user would run them; each writes the whole screen to a PNG.
 // A peer that is not installed is skipped.
 #include "Orvixel/app/Prefs.h"
+#include "Orvixel/app/Thumbnail.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/library/Library.h"
@@ -147,6 +148,31 @@ void OrvixelGrabToStripedPng(benchmark::State& state) {
   state.counters["bytes"] = double(bytes);
 }
 
+// The library's thumbnail step for a screen-sized capture: read back from the written PNG, or
+// made from the image still in memory.
+void ThumbnailOfScreenPng(benchmark::State& state, bool fromFile) {
+  QTemporaryDir dir;
+  const QImage image = desktopPicture(QGuiApplication::primaryScreen()->size());
+  const QString png = dir.filePath("shot.png");
+  QSaveFile file(png);
+  file.open(QIODevice::WriteOnly);
+  file.write(encodePng(image));
+  file.commit();
+  const QString thumbnail = dir.filePath("thumb.jpg");
+  for (auto _ : state) {
+    if (fromFile)
+      writeThumbnail(png, thumbnail, 256);
+    else
+      writeThumbnail(image, thumbnail, 256);
+  }
+}
+void ThumbnailFromWrittenFile(benchmark::State& state) {
+  ThumbnailOfScreenPng(state, true);
+}
+void ThumbnailFromImage(benchmark::State& state) {
+  ThumbnailOfScreenPng(state, false);
+}
+
 void Peer(benchmark::State& state, const QString& program, QStringList arguments) {
   desktop();
   const QString path = QStandardPaths::findExecutable(program);
@@ -178,6 +204,8 @@ void MaimFullscreenToPng(benchmark::State& state) {
 BENCHMARK(ScrotFullscreenToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MaimFullscreenToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OrvixelFullscreenToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ThumbnailFromWrittenFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ThumbnailFromImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OrvixelGrabToStripedPng)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

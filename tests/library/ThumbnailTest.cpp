@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -100,4 +102,49 @@ TEST(Thumbnail, WritesJpegAt72DpiOrNothing) {
   writeThumbnail(source, noFolder, 256);
   EXPECT_FALSE(QFile::exists(noFolder));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no temporary left behind
+}
+
+// The thumbnail made from an image in memory is the one the file written from it would give.
+TEST(Thumbnail, FromImageMatchesFromItsPngFile) {
+  QTemporaryDir dir;
+  QImage opaque(1000, 300, QImage::Format_RGB32);
+  QImage translucent(300, 1000, QImage::Format_ARGB32_Premultiplied);
+  QImage small(120, 80, QImage::Format_ARGB32_Premultiplied);
+  for (QImage* image : {&opaque, &translucent, &small}) {
+    image->fill(Qt::transparent);
+    QPainter painter(image);
+    QLinearGradient gradient(0, 0, image->width(), image->height());
+    gradient.setColorAt(0, QColor(200, 30, 40, 255));
+    gradient.setColorAt(1, QColor(20, 160, 230, 90));
+    painter.fillRect(image->rect(), gradient);
+    painter.fillRect(QRect(10, 10, 40, 40), QColor(0, 255, 0, 128));
+  }
+  int n = 0;
+  for (const QImage& image : {opaque, translucent, small}) {
+    const QString source = dir.filePath(QString("source%1.png").arg(n));
+    ASSERT_TRUE(QImageWriter(source, "png").write(image));
+    const QString fromFile = dir.filePath(QString("file%1.jpg").arg(n));
+    const QString fromImage = dir.filePath(QString("image%1.jpg").arg(n++));
+    ASSERT_TRUE(tryWriteThumbnail(source, fromFile, 256));
+    ASSERT_TRUE(tryWriteThumbnail(image, fromImage, 256));
+
+    const QImage expected = QImageReader(fromFile).read();
+    const QImage actual = QImageReader(fromImage).read();
+    ASSERT_EQ(actual.size(), expected.size()) << image.width();
+    EXPECT_EQ(actual.dotsPerMeterX(), expected.dotsPerMeterX());
+    EXPECT_EQ(actual.dotsPerMeterY(), expected.dotsPerMeterY());
+    int worst = 0;
+    for (int y = 0; y < actual.height(); ++y)
+      for (int x = 0; x < actual.width(); ++x) {
+        const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
+                          std::abs(qBlue(a) - qBlue(e))});
+      }
+    // Straight and premultiplied alpha round differently on the way through the PNG file; the
+    // JPEG coding can widen that by a few steps, far below what a wrong scale or format gives.
+    EXPECT_LE(worst, 8) << image.width();
+  }
+  EXPECT_TRUE(makeThumbnailFromImage(QImage(), 256).isNull());
+  EXPECT_FALSE(tryWriteThumbnail(QImage(), dir.filePath("none.jpg"), 256));
+  EXPECT_FALSE(QFile::exists(dir.filePath("none.jpg")));
 }
