@@ -16,7 +16,9 @@
 
 #include <QDateTime>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 namespace orvixel {
 namespace {
@@ -40,7 +42,41 @@ Services& Services::shared() {
   return *instance;
 }
 
-Services::Services(Members members, QObject* parent) : QObject(parent), m_(std::move(members)) {}
+struct Services::BackgroundJobs {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int pending = 0;
+};
+
+Services::Services(Members members, QObject* parent)
+    : QObject(parent), m_(std::move(members)), jobs_(std::make_shared<BackgroundJobs>()) {}
+
+Services::~Services() {
+  std::unique_lock lock(jobs_->mutex);
+  jobs_->idle.wait(lock, [this] { return jobs_->pending == 0; });
+}
+
+// Counted from the moment it is queued, so a job that has not started yet holds the destructor
+// too; the count drops on the pool thread once the work is over, thrown or not.
+void Services::runHeld(std::function<void()> work, Priority priority) {
+  {
+    std::lock_guard lock(jobs_->mutex);
+    ++jobs_->pending;
+  }
+  auto held = [jobs = jobs_, work = std::move(work)] {
+    struct Release {
+      BackgroundJobs& jobs;
+      ~Release() {
+        std::lock_guard lock(jobs.mutex);
+        if (--jobs.pending == 0) jobs.idle.notify_all();
+      }
+    } release{*jobs};
+    work();
+  };
+  [](decltype(held) job, Priority priority) -> QCoro::Task<> {
+    co_await runInBackground(std::move(job), priority);
+  }(std::move(held), priority);
+}
 
 // ---- Creation ---------------------------------------------------------------------------------
 // Each subsystem connects its real class in its own step.
@@ -141,9 +177,8 @@ void Services::startEngine() {
 }
 
 void Services::startOCRWarmUp() {
-  [](shell::TextRecognition& ocr) -> QCoro::Task<> {
-    co_await runInBackground([&ocr] { ocr.warmUpOCR(); }, Priority::Background);
-  }(*m_.textRecognition);
+  shell::TextRecognition* ocr = m_.textRecognition.get();
+  runHeld([ocr] { ocr->warmUpOCR(); }, Priority::Background);
 }
 
 void Services::installNotificationDelegate() {
@@ -192,18 +227,16 @@ void Services::startSelfTestHook() {
 void Services::pruneLibrary() {
   shell::Library* library = m_.library.get();
   const int days = defaults().intValue(key::retentionDays);
-  [](shell::Library* library, int days) -> QCoro::Task<> {
-    co_await runInBackground(
-        [library, days] {
-          try {
-            const int pruned = library->purgeExpired(days, QDateTime::currentDateTime());
-            if (pruned > 0) libraryLog().info(QStringLiteral("pruned %1 captures").arg(pruned));
-          } catch (const std::exception& failure) {
-            libraryLog().error(QStringLiteral("prune failed: %1").arg(describeError(failure)));
-          }
-        },
-        Priority::Utility);
-  }(library, days);
+  runHeld(
+      [library, days] {
+        try {
+          const int pruned = library->purgeExpired(days, QDateTime::currentDateTime());
+          if (pruned > 0) libraryLog().info(QStringLiteral("pruned %1 captures").arg(pruned));
+        } catch (const std::exception& failure) {
+          libraryLog().error(QStringLiteral("prune failed: %1").arg(describeError(failure)));
+        }
+      },
+      Priority::Utility);
 }
 
 }  // namespace orvixel

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Orvixel/app/Subsystems.h"
+#include "platform/core/Tasks.h"
 
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace orvixel {
@@ -66,6 +68,7 @@ class Services : public QObject {
 
   // A container over given members (tests); the program uses shared().
   explicit Services(Members members, QObject* parent = nullptr);
+  ~Services() override;
 
  private:
   // Creation of the shared container's members, in this order.
@@ -92,7 +95,12 @@ class Services : public QObject {
   void askForScreenPermission();
   void startSelfTestHook();
 
+  // Background work reads members; the destructor waits until none is queued or running.
+  struct BackgroundJobs;
+  void runHeld(std::function<void()> work, Priority priority);
+
   Members m_;
+  std::shared_ptr<BackgroundJobs> jobs_;
   QTimer* pruneTimer_ = nullptr;
   std::function<void()> openHistoryWindow_;
   bool started_ = false;

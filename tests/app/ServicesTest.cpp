@@ -18,6 +18,9 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace orvixel {
 namespace {
@@ -96,8 +99,15 @@ class FakePoller : public shell::NotificationPoller {
 
 class FakeOCR : public shell::TextRecognition {
  public:
-  void warmUpOCR() override { ++warmUps; }
+  ~FakeOCR() override { *warmUpsAtDestruction = warmUps.load(); }
+  void warmUpOCR() override {
+    std::this_thread::sleep_for(delay);
+    ++warmUps;
+  }
   std::atomic<int> warmUps = 0;
+  std::chrono::milliseconds delay{0};
+  // Outlives the fake: how many warm-ups had finished when it was destroyed.
+  std::shared_ptr<std::atomic<int>> warmUpsAtDestruction = std::make_shared<std::atomic<int>>(-1);
 };
 
 class FakeUploadsCapture : public test::FakeCaptureController {
@@ -212,6 +222,15 @@ TEST_F(ServicesTest, WithoutTokenOrAccessTheFlagsStayFalseAndThePermissionWindow
   EXPECT_EQ(window->windowTitle(), QString("Orvixel needs Screen Recording"));
   EXPECT_TRUE(capture->resumed);  // everything else still starts
   EXPECT_TRUE(purged(1));
+}
+
+TEST_F(ServicesTest, DestructionWaitsForBackgroundWorkOnTheMembers) {
+  auto services = make();
+  ocr->delay = std::chrono::milliseconds(150);
+  const auto seen = ocr->warmUpsAtDestruction;
+  services->startServices();
+  services.reset();
+  EXPECT_EQ(seen->load(), 1);
 }
 
 TEST_F(ServicesTest, SelfTestStartsOnlyForAValidNumber) {
