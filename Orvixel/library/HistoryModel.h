@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 
 namespace orvixel {
 
@@ -32,6 +34,9 @@ class HistoryModel : public QAbstractListModel {
 
  private:
   bool applyInPlace(const QList<CaptureRecord>& records);
+  void removeMissing(const QSet<QString>& keep, int head, int oldEnd, QStringList& removedIds);
+  void insertAndUpdate(const QList<CaptureRecord>& next, int head, int newEnd);
+  void reindex(const QStringList& removedIds, int head, int oldEnd, int newEnd);
   void rebuildIndex();
 
   QList<CaptureRecord> records_;

@@ -34,21 +34,23 @@ QString storedDateText(const QDateTime& date) {
                            time.hour(), time.minute(), time.second(), time.msec());
 }
 
-std::optional<QDateTime> parseStoredDate(const QString& text) {
-  // Fixed positions: "yyyy-MM-dd HH:mm:ss" with an optional ".SSS". Read by hand because the
-  // generic format parser costs more than the rest of decoding a row.
-  const qsizetype length = text.size();
+namespace {
+
+// Fixed positions: "yyyy-MM-dd HH:mm:ss" with an optional ".SSS". Read by hand because the
+// generic format parser costs more than the rest of decoding a row.
+template <typename Char>
+std::optional<QDateTime> parseDateChars(const Char* text, qsizetype length) {
   if (length != 19 && length != 23) return std::nullopt;
   auto number = [&](qsizetype at, qsizetype digits) {
     int value = 0;
     for (qsizetype i = at; i < at + digits; ++i) {
-      const char16_t c = text[i].unicode();
+      const auto c = char16_t(text[i]);
       if (c < u'0' || c > u'9') return -1;
       value = value * 10 + (c - u'0');
     }
     return value;
   };
-  auto separator = [&](qsizetype at, char16_t c) { return text[at].unicode() == c; };
+  auto separator = [&](qsizetype at, char16_t c) { return char16_t(text[at]) == c; };
   if (!separator(4, u'-') || !separator(7, u'-') || !separator(10, u' ') || !separator(13, u':') ||
       !separator(16, u':') || (length == 23 && !separator(19, u'.')))
     return std::nullopt;
@@ -60,6 +62,12 @@ std::optional<QDateTime> parseStoredDate(const QString& text) {
   const QTime time(hour, minute, second, millisecond);
   if (!date.isValid() || !time.isValid()) return std::nullopt;
   return QDateTime(date, time, Qt::UTC);
+}
+
+}  // namespace
+
+std::optional<QDateTime> parseStoredDate(const QString& text) {
+  return parseDateChars(text.utf16(), text.size());
 }
 
 Statement::Prepared::~Prepared() {
@@ -75,8 +83,17 @@ int Statement::Prepared::columnIndex(std::string_view name) {
     }
     columnsIndexed = true;
   }
-  for (const auto& [columnName, index] : columns) {
-    if (columnName == name) return index;
+  for (std::size_t at : {lastHit, lastHit + 1}) {
+    if (at < columns.size() && columns[at].first == name) {
+      lastHit = at;
+      return columns[at].second;
+    }
+  }
+  for (std::size_t at = 0; at < columns.size(); ++at) {
+    if (columns[at].first == name) {
+      lastHit = at;
+      return columns[at].second;
+    }
   }
   return -1;
 }
@@ -216,10 +233,17 @@ QByteArray Statement::blob(std::string_view name) const {
 }
 
 QDateTime Statement::date(std::string_view name) const {
-  const QString stored = text(name);
-  auto date = parseStoredDate(stored);
-  if (!date)
+  // Parsed from SQLite's own bytes: a stored date is ASCII, and skipping the QString saves an
+  // allocation per row.
+  const int index = checkedType(column(name), SQLITE_TEXT, name);
+  const auto* data =
+      reinterpret_cast<const unsigned char*>(sqlite3_column_text(prepared_->stmt, index));
+  const int length = sqlite3_column_bytes(prepared_->stmt, index);
+  auto date = parseDateChars(data, length);
+  if (!date) {
+    const QString stored = QString::fromUtf8(reinterpret_cast<const char*>(data), length);
     fail(QStringLiteral("column %1 holds \"%2\", not a date").arg(QLatin1String(name), stored));
+  }
   return *date;
 }
 

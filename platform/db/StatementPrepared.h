@@ -22,6 +22,9 @@ struct Statement::Prepared {
   sqlite3_stmt* stmt;
   bool columnsIndexed = false;
   std::vector<std::pair<std::string, int>> columns;  // a handful: a linear search is fastest
+  // Where the last name was found: row decoders read the same columns in the same order for
+  // every row, so the next name is almost always this one or the one after it.
+  std::size_t lastHit = 0;
 };
 
 }  // namespace orvixel::db

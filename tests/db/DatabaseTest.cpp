@@ -113,6 +113,29 @@ TEST(Database, ColumnsAreReadByNameWithStrictTypes) {
   });
 }
 
+// Lookups are tuned for reading a row's columns in one order; any other order must still find
+// each column.
+TEST(Database, ColumnsAreFoundInAnyReadingOrder) {
+  auto database = memoryWithTables();
+  database->write([](Connection& c) {
+    c.execute("INSERT INTO item (id, name, n) VALUES (?, ?, ?)", 3, QStringLiteral("x"), 9);
+  });
+  database->read([](Connection& c) {
+    Statement s = c.prepare("SELECT id, name, n FROM item");
+    ASSERT_TRUE(s.step());
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(s.integer("n"), 9);
+      EXPECT_EQ(s.integer("id"), 3);
+      EXPECT_EQ(s.text("name"), QStringLiteral("x"));
+      EXPECT_EQ(s.text("name"), QStringLiteral("x"));
+      EXPECT_EQ(s.integer("id"), 3);
+      EXPECT_FALSE(s.isNull("n"));
+      EXPECT_EQ(s.optionalInteger("n"), 9);
+      EXPECT_FALSE(s.hasColumn("missing"));
+    }
+  });
+}
+
 TEST(Database, DatesAreStoredAsUtcMillisecondText) {
   auto database = memoryWithTables();
   const QDateTime local(QDate(2025, 1, 31), QTime(14, 5, 9, 123), QTimeZone(3600));
