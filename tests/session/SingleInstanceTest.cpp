@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -69,8 +70,10 @@ TEST_F(SingleInstanceTest, FirstOwnsTheNameAndReceivesOpenActivateAndActions) {
   call("Open", {QStringList{"orvixel://capture-area", "orvixel://open-history"}, QVariantMap()});
   call("Activate", {QVariantMap()});
   call("ActivateAction", {QString("quit"), QVariantList(), QVariantMap()});
-  ASSERT_TRUE(actions.wait(5000) || actions.count() == 1);
-  ASSERT_EQ(opens.count(), 1);
+  // The three calls are answered independently; wait until each has arrived.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return opens.count() == 1 && activations.count() == 1 && actions.count() == 1; },
+      5000));
   EXPECT_EQ(opens[0][0].toStringList(),
             (QStringList{"orvixel://capture-area", "orvixel://open-history"}));
   EXPECT_EQ(activations.count(), 1);
