@@ -218,7 +218,16 @@ double Statement::real(std::string_view name) const {
 QString Statement::text(std::string_view name) const {
   const int index = checkedType(column(name), SQLITE_TEXT, name);
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(prepared_->stmt, index));
-  return QString::fromUtf8(data, sqlite3_column_bytes(prepared_->stmt, index));
+  const std::string_view bytes(data, std::size_t(sqlite3_column_bytes(prepared_->stmt, index)));
+  auto& cache = prepared_->lastText;
+  if (cache.size() <= std::size_t(index)) cache.resize(std::size_t(index) + 1);
+  Prepared::LastText& last = cache[std::size_t(index)];
+  if (!last.filled || last.bytes != bytes) {
+    last.filled = true;
+    last.bytes.assign(bytes);
+    last.value = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+  }
+  return last.value;
 }
 
 std::optional<QString> Statement::optionalText(std::string_view name) const {

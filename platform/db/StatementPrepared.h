@@ -25,6 +25,14 @@ struct Statement::Prepared {
   // Where the last name was found: row decoders read the same columns in the same order for
   // every row, so the next name is almost always this one or the one after it.
   std::size_t lastHit = 0;
+  // The text last read from each column, as stored and as decoded. Repeated values (a kind, a
+  // state) then share one string instead of one allocation per row.
+  struct LastText {
+    bool filled = false;
+    std::string bytes;
+    QString value;
+  };
+  std::vector<LastText> lastText;
 };
 
 }  // namespace orvixel::db

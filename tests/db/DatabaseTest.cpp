@@ -136,6 +136,25 @@ TEST(Database, ColumnsAreFoundInAnyReadingOrder) {
   });
 }
 
+// Repeated texts may share one decoded string; each row must still read its own value.
+TEST(Database, RepeatedAndChangingTextsReadPerRow) {
+  auto database = memoryWithTables();
+  const QStringList names{"same", "same", "", "é", "same"};
+  database->write([&](Connection& c) {
+    for (int i = 0; i < names.size(); ++i)
+      c.execute("INSERT INTO item (id, name) VALUES (?, ?)", i, names[i]);
+  });
+  database->read([&](Connection& c) {
+    Statement s = c.prepare("SELECT name FROM item ORDER BY id");
+    for (const QString& expected : names) {
+      ASSERT_TRUE(s.step());
+      const QString name = s.text("name");
+      EXPECT_EQ(name, expected);
+      EXPECT_FALSE(name.isNull());
+    }
+  });
+}
+
 TEST(Database, DatesAreStoredAsUtcMillisecondText) {
   auto database = memoryWithTables();
   const QDateTime local(QDate(2025, 1, 31), QTime(14, 5, 9, 123), QTimeZone(3600));
