@@ -1,3 +1,4 @@
+#include "platform/screen/OpaqueFill.h"
 #include "platform/screen/ScreenSource.h"
 #include "platform/screen/XcbScreenSourceImpl.h"
 
@@ -29,13 +30,7 @@ QImage::Format formatFor(uint8_t depth) {
 // translucent canvas, a pixel with any other padding turns transparent.
 QImage opaque(QImage image) {
   if (image.format() != QImage::Format_RGB32) return image;
-  const int width = image.width(), height = image.height();
-  const qsizetype stride = image.bytesPerLine();
-  uchar* bits = image.bits();
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<quint32*>(bits + y * stride);
-    for (int x = 0; x < width; ++x) line[x] |= 0xff000000u;
-  }
+  fillOpaque(image.bits(), image.width(), image.height(), image.bytesPerLine());
   return image;
 }
 
