@@ -2,6 +2,8 @@
 // (run inside scripts/test-env): time from start to the tray item registered with the desktop's
 // tray host, time from start to the first forwarded command handled, and CPU use and resident
 // memory once started and idle.
+#include "tests/support/FakeTrayHost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -34,66 +36,7 @@ struct Program {
 const Program kOrvixel{ORVIXEL_BINARY, "app.orvixel.Orvixel", "/app/orvixel/Orvixel"};
 const Program kPeer{PEER_BINARY, "bench.peer.Tray", "/bench/peer/Tray"};
 
-// The desktop's tray host, on its own thread and connection like a separate program.
-class FakeWatcher : public QObject, protected QDBusContext {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-  Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
- public:
-  bool hostRegistered() const { return true; }
-  int protocolVersion() const { return 0; }
-  QStringList items() const {
-    QMutexLocker lock(&mutex_);
-    return items_;
-  }
-  void clear() {
-    QMutexLocker lock(&mutex_);
-    items_.clear();
-  }
-
- public slots:
-  void RegisterStatusNotifierItem(const QString& service) {
-    QMutexLocker lock(&mutex_);
-    items_ << service;
-  }
-  void RegisterStatusNotifierHost(const QString&) {}
-
- signals:
-  void StatusNotifierItemRegistered(const QString& service);
-  void StatusNotifierItemUnregistered(const QString& service);
-  void StatusNotifierHostRegistered();
-
- private:
-  mutable QMutex mutex_;
-  QStringList items_;
-};
-
-class TrayHost : public QThread {
- public:
-  ~TrayHost() override {
-    quit();
-    wait();
-  }
-  std::atomic<FakeWatcher*> watcher{nullptr};
-  std::atomic<bool> ready{false};
-
- protected:
-  void run() override {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tray-host");
-    FakeWatcher fake;
-    bus.registerObject("/StatusNotifierWatcher", &fake,
-                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
-                           QDBusConnection::ExportAllSignals);
-    watcher = &fake;
-    ready = bus.registerService("org.kde.StatusNotifierWatcher");
-    exec();
-    watcher = nullptr;
-    bus.unregisterService("org.kde.StatusNotifierWatcher");
-  }
-};
+using orvixel::test::TrayHost;
 
 TrayHost& trayHost() {
   static TrayHost* host = [] {
@@ -269,5 +212,3 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
-
-#include "LaunchBench.moc"

@@ -1,3 +1,5 @@
+#include "tests/support/FakeTrayHost.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -26,64 +28,7 @@ bool eventually(const std::function<bool()>& condition, int ms = 5000) {
   return QTest::qWaitFor(condition, ms);
 }
 
-// A desktop tray host as the StatusNotifierItem protocol sees it, on its own thread and
-// connection like a separate program; it records the items that register.
-class FakeWatcher : public QObject, protected QDBusContext {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-  Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
- public:
-  bool hostRegistered() const { return true; }
-  int protocolVersion() const { return 0; }
-  QStringList items() const {
-    QMutexLocker lock(&mutex_);
-    return items_;
-  }
-
- public slots:
-  void RegisterStatusNotifierItem(const QString& service) {
-    QMutexLocker lock(&mutex_);
-    items_ << (service.startsWith('/') ? message().service() : service);
-  }
-  void RegisterStatusNotifierHost(const QString&) {}
-
- signals:
-  void StatusNotifierItemRegistered(const QString& service);
-  void StatusNotifierItemUnregistered(const QString& service);
-  void StatusNotifierHostRegistered();
-
- private:
-  mutable QMutex mutex_;
-  QStringList items_;
-};
-
-class TrayHost : public QThread {
- public:
-  ~TrayHost() override {
-    quit();
-    wait();
-  }
-  std::atomic<FakeWatcher*> watcher{nullptr};
-  std::atomic<bool> ready{false};
-
- protected:
-  void run() override {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tray-host");
-    FakeWatcher fake;
-    bus.registerObject("/StatusNotifierWatcher", &fake,
-                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
-                           QDBusConnection::ExportAllSignals);
-    watcher = &fake;
-    ready = bus.registerService("org.kde.StatusNotifierWatcher");
-    exec();
-    bus.unregisterService("org.kde.StatusNotifierWatcher");
-    watcher = nullptr;
-    QDBusConnection::disconnectFromBus("tray-host");
-  }
-};
+using test::TrayHost;
 
 class LaunchX11 : public testing::Test {
  protected:
@@ -214,5 +159,3 @@ TEST_F(LaunchX11, UnderATestHostOnlyTheDefaultsAreRegistered) {
 
 }  // namespace
 }  // namespace orvixel
-
-#include "LaunchX11Test.moc"

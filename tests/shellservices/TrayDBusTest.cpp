@@ -5,6 +5,7 @@
 #include "platform/input/GlobalShortcuts.h"
 #include "platform/ui/TrayItem.h"
 #include "tests/shellservices/ShellFakes.h"
+#include "tests/support/FakeTrayHost.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -21,38 +22,7 @@
 namespace orvixel {
 namespace {
 
-// A status-notifier watcher as a desktop's panel runs it, on a connection and thread of its
-// own so that the program's blocking calls to it are answered.
-class FakeWatcher : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-  Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
- public:
-  bool hostRegistered() const { return true; }
-  int protocolVersion() const { return 0; }
-  QStringList items() const {
-    QMutexLocker lock(&mutex_);
-    return items_;
-  }
-
- public slots:
-  void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
-    QMutexLocker lock(&mutex_);
-    items_ << (service.startsWith('/') ? message.service() : service);
-  }
-  void RegisterStatusNotifierHost(const QString&) {}
-
- signals:
-  void StatusNotifierItemRegistered(const QString& service);
-  void StatusNotifierHostRegistered();
-
- private:
-  mutable QMutex mutex_;
-  QStringList items_;
-};
+using test::FakeWatcher;
 
 struct MenuNode {
   int id = 0;
@@ -203,5 +173,3 @@ TEST(TrayOverDBus, TheDesktopReadsTheMenuAsBuiltForTheRecordingState) {
 
 }  // namespace
 }  // namespace orvixel
-
-#include "TrayDBusTest.moc"

@@ -1,4 +1,5 @@
 #include "platform/ui/TrayItem.h"
+#include "tests/support/FakeTrayHost.h"
 #include "tests/ui/X11Probe.h"
 
 #include <QDBusConnection>
@@ -16,64 +17,7 @@
 namespace orvixel {
 namespace {
 
-// A desktop's tray host as the StatusNotifierItem protocol sees it: it answers on its own thread
-// and connection, as a separate program would, and records the items that register.
-class FakeWatcher : public QObject, protected QDBusContext {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-  Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
- public:
-  bool hostRegistered() const { return true; }
-  int protocolVersion() const { return 0; }
-  QStringList items() const {
-    QMutexLocker lock(&mutex_);
-    return items_;
-  }
-
- public slots:
-  void RegisterStatusNotifierItem(const QString& service) {
-    QMutexLocker lock(&mutex_);
-    items_ << (service.startsWith('/') ? message().service() : service);
-  }
-  void RegisterStatusNotifierHost(const QString&) {}
-
- signals:
-  void StatusNotifierItemRegistered(const QString& service);
-  void StatusNotifierItemUnregistered(const QString& service);
-  void StatusNotifierHostRegistered();
-
- private:
-  mutable QMutex mutex_;
-  QStringList items_;
-};
-
-class TrayHost : public QThread {
- public:
-  ~TrayHost() override {
-    quit();
-    wait();
-  }
-  FakeWatcher* watcher = nullptr;
-  std::atomic<bool> ready{false};
-
- protected:
-  void run() override {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tray-host");
-    FakeWatcher fake;
-    watcher = &fake;
-    bus.registerObject("/StatusNotifierWatcher", &fake,
-                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
-                           QDBusConnection::ExportAllSignals);
-    ready = bus.registerService("org.kde.StatusNotifierWatcher");
-    exec();
-    bus.unregisterService("org.kde.StatusNotifierWatcher");
-    watcher = nullptr;
-    QDBusConnection::disconnectFromBus("tray-host");
-  }
-};
+using test::TrayHost;
 
 TEST(TrayItemX11, WithATrayHostTheItemRegistersAndTheHostOpeningTheMenuRebuildsIt) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "needs a session bus";
@@ -107,5 +51,3 @@ TEST(TrayItemX11, WithATrayHostTheItemRegistersAndTheHostOpeningTheMenuRebuildsI
 
 }  // namespace
 }  // namespace orvixel
-
-#include "TrayItemX11Test.moc"
