@@ -10,6 +10,7 @@
 #include "platform/ui/FloatingPanel.h"
 #include "tests/capture/AwaitTask.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/XTestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -30,26 +31,9 @@ void settle() {
   QTest::qWait(200);
 }
 
-void paintSolid(QWidget* w, QColor color) {
-  QPalette palette;
-  palette.setColor(QPalette::Window, color);
-  w->setPalette(palette);
-  w->setAutoFillBackground(true);
-}
-
-std::unique_ptr<QWidget> showSolid(QColor color, QRect geometry) {
-  auto w = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
-  paintSolid(w.get(), color);
-  w->setGeometry(geometry);
-  w->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  settle();
-  return w;
-}
-
-QRect onScreen(const QWidget& w) {
-  return QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
-}
+using test::onScreen;
+using test::paintSolid;
+using test::showSolid;
 
 bool allPixels(const QImage& image, QRgb rgb) {
   for (int y = 0; y < image.height(); y += 7)

@@ -10,6 +10,7 @@
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/screen/XcbScreenSource.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/XTestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -45,19 +46,6 @@ class ScriptedPickDevices : public SystemCaptureDevices {
   }
   Qt::KeyboardModifiers modifiers() const override { return held; }
 };
-
-std::unique_ptr<QWidget> showSolid(QColor color, QRect geometry) {
-  auto w = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
-  QPalette palette;
-  palette.setColor(QPalette::Window, color);
-  w->setPalette(palette);
-  w->setAutoFillBackground(true);
-  w->setGeometry(geometry);
-  w->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  QTest::qWait(300);
-  return w;
-}
 
 bool allPixels(const QImage& image, QRgb rgb) {
   if (image.isNull()) return false;

@@ -1,5 +1,6 @@
 #include "platform/screen/XcbProperty.h"
 #include "platform/screen/XcbScreenSource.h"
+#include "tests/support/XTestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -23,23 +24,8 @@ void settle() {
   }
 }
 
-// A borderless window filled with one colour, shown where it is asked to be.
-std::unique_ptr<QWidget> showSolid(QColor color, QRect geometry, Qt::WindowFlags extra = {}) {
-  auto w = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | extra);
-  QPalette palette;
-  palette.setColor(QPalette::Window, color);
-  w->setPalette(palette);
-  w->setAutoFillBackground(true);
-  w->setGeometry(geometry);
-  w->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  settle();
-  return w;
-}
-
-QRect onScreen(const QWidget& w) {
-  return QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
-}
+using test::onScreen;
+using test::showSolid;
 
 QRgb rgbAt(const QImage& image, QPoint p) {
   return image.pixel(p) & 0xffffff;

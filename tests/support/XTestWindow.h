@@ -1,0 +1,24 @@
+#pragma once
+
+// Windows of one known colour on the test desktop, for tests that grab the screen and compare
+// pixels.
+
+#include <QColor>
+#include <QRect>
+#include <QWidget>
+
+#include <memory>
+
+namespace orvixel::test {
+
+// Fills the widget's background with one colour.
+void paintSolid(QWidget* w, QColor color);
+
+// A borderless window filled with one colour, shown where it is asked to be; returns once it is
+// exposed and the window manager has had time to place and paint it.
+std::unique_ptr<QWidget> showSolid(QColor color, QRect geometry, Qt::WindowFlags extra = {});
+
+// The widget's area in desktop coordinates.
+QRect onScreen(const QWidget& w);
+
+}  // namespace orvixel::test
