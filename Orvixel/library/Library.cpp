@@ -189,7 +189,7 @@ CaptureRecord Library::saveEditedCapture(const CaptureRecord& record, const QIma
   writeImageFile(path, flattened, jpeg, scale);
   writeBytes(captures_ + QChar('/') + record.id + QStringLiteral(".json"),
              QJsonDocument(document).toJson(QJsonDocument::Compact));
-  writeThumbnail(path, thumbnailPath(record.id), kThumbnailSize);
+  writeThumbnail(flattened, thumbnailPath(record.id), kThumbnailSize);
 
   CaptureRecord updated = record;
   updated.width = flattened.width();
