@@ -23,8 +23,9 @@ class GateTest : public ControllerTest {
   void runGated(shell::CaptureOperation operation) {
     QSignalSpy finished(controller_.get(), &CaptureController::commandFinished);
     controller_->withScreenPermission(std::move(operation));
-    if (finished.isEmpty())
-      if (finished.isEmpty()) ASSERT_TRUE(finished.wait(5000));
+    if (finished.isEmpty()) {
+      ASSERT_TRUE(finished.wait(5000));
+    }
   }
 };
 
@@ -210,7 +211,9 @@ TEST_F(PreviousAreaTest, RepeatsTheStoredAreaWithoutASelection) {
   savePreviousArea({1, QRectF(10, 20, 60, 40)});
   QSignalSpy finished(controller_.get(), &CaptureController::commandFinished);
   controller_->capturePreviousArea();
-  if (finished.isEmpty()) ASSERT_TRUE(finished.wait(5000));
+  if (finished.isEmpty()) {
+    ASSERT_TRUE(finished.wait(5000));
+  }
   ASSERT_EQ(devices_->displayCalls.size(), 1u);
   EXPECT_EQ(devices_->displayCalls[0].rect, QRectF(10, 20, 60, 40));
   EXPECT_TRUE(devices_->selectCalls.empty());
@@ -238,7 +241,9 @@ TEST_F(PreviousAreaTest, StoredAreaIsClippedToTheDisplayOrFallsBackToTheAreaComm
       defaults().setValue(key::previousArea, QByteArray("{}"));
     QSignalSpy finished(controller_.get(), &CaptureController::commandFinished);
     controller_->capturePreviousArea();
-    if (finished.isEmpty()) ASSERT_TRUE(finished.wait(5000));
+    if (finished.isEmpty()) {
+      ASSERT_TRUE(finished.wait(5000));
+    }
     if (c.grabbed) {
       ASSERT_EQ(devices_->displayCalls.size(), 1u);
       EXPECT_EQ(devices_->displayCalls[0].rect, *c.grabbed);
