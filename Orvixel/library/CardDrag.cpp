@@ -23,16 +23,7 @@ namespace {
 CardDragSource* gCurrent = nullptr;
 
 DragRunner& dragRunner() {
-  static DragRunner runner = [](QWidget* source, QMimeData* data, const QPixmap& image,
-                                QPoint hotSpot) {
-    auto* drag = new QDrag(source);
-    drag->setMimeData(data);
-    drag->setPixmap(image);
-    drag->setHotSpot(hotSpot);
-    // Qt runs the drag in its own loop until the drop; only copy is offered, and none of our
-    // windows accepts drops, so a drop on them ends with no operation.
-    return drag->exec(CardDragSource::operationMask(false));
-  };
+  static DragRunner runner = platformDragRunner();
   return runner;
 }
 
@@ -90,6 +81,18 @@ CardDragSource* CardDragSource::current() {
 
 void setDragRunner(DragRunner runner) {
   dragRunner() = std::move(runner);
+}
+
+DragRunner platformDragRunner() {
+  return [](QWidget* source, QMimeData* data, const QPixmap& image, QPoint hotSpot) {
+    auto* drag = new QDrag(source);
+    drag->setMimeData(data);
+    drag->setPixmap(image);
+    drag->setHotSpot(hotSpot);
+    // Qt runs the drag in its own loop until the drop; only copy is offered, and none of our
+    // windows accepts drops, so a drop on them ends with no operation.
+    return drag->exec(CardDragSource::operationMask(false));
+  };
 }
 
 void setDragModifierSource(ModifierSource source) {

@@ -47,6 +47,8 @@ class CardDragSource {
 using DragRunner = std::function<Qt::DropAction(QWidget* source, QMimeData* data,
                                                 const QPixmap& image, QPoint hotSpot)>;
 void setDragRunner(DragRunner runner);
+// The runner in use unless replaced: a real QDrag of the platform.
+DragRunner platformDragRunner();
 // The modifier keys at the moment the drag ends (the held Alt key keeps the card).
 using ModifierSource = std::function<Qt::KeyboardModifiers()>;
 void setDragModifierSource(ModifierSource source);

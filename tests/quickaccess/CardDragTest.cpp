@@ -1,7 +1,7 @@
+#include "FolderLibrary.h"
 #include "QuickAccessFixture.h"
 
 #include "Orvixel/library/CardDrag.h"
-#include "Orvixel/library/LibraryAccess.h"
 #include "Orvixel/library/QuickAccessView.h"
 
 #include <QFileInfo>
@@ -14,24 +14,6 @@
 
 namespace orvixel::test {
 namespace {
-
-// A library whose files live in a temporary folder.
-class FolderLibrary : public LibraryAccess {
- public:
-  QString folder;
-  QString capturePath(const CaptureRecord& r) const override { return folder + "/" + r.fileName; }
-  QString thumbnailPath(const CaptureRecord&) const override { return {}; }
-  QString exportName(const CaptureRecord& r) const override {
-    return r.title.value_or("Orvixel 2025-01-31 at 14.05.09");
-  }
-  void deleteCaptureFiles(const CaptureRecord&) override {}
-  void deleteRecord(const QString&) override {}
-  void exportCapture(const CaptureRecord&, const QString&) override {}
-  std::unique_ptr<Observation> observeRecent(std::optional<QString>, std::function<void(Rows)>,
-                                             std::function<void()>) override {
-    return nullptr;
-  }
-};
 
 class CardDragTest : public QuickAccessTest {
  protected:
@@ -47,7 +29,7 @@ class CardDragTest : public QuickAccessTest {
     setDragModifierSource([this] { return modifiers; });
   }
   void TearDown() override {
-    setDragRunner({});
+    setDragRunner(platformDragRunner());
     QuickAccessTest::TearDown();
   }
 
