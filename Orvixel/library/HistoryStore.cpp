@@ -52,6 +52,12 @@ constexpr auto kUpdateOCRText = "UPDATE capture SET ocr_text = ? WHERE id = ?";
 constexpr auto kDeleteRecord = "DELETE FROM capture WHERE id = ?";
 constexpr auto kRecent = "SELECT * FROM capture ORDER BY created_at DESC";
 constexpr auto kRecentOfKind = "SELECT * FROM capture WHERE kind = ? ORDER BY created_at DESC";
+// The observed forms of the two above: with each row's rowid, and one row by its rowid.
+constexpr auto kObservedRecent =
+    "SELECT rowid AS observed_rowid, * FROM capture ORDER BY created_at DESC";
+constexpr auto kObservedRecentOfKind =
+    "SELECT rowid AS observed_rowid, * FROM capture WHERE kind = ? ORDER BY created_at DESC";
+constexpr auto kObservedRow = "SELECT rowid AS observed_rowid, * FROM capture WHERE rowid = ?";
 constexpr auto kRecentUploads =
     "SELECT * FROM capture WHERE share_url IS NOT NULL ORDER BY created_at DESC LIMIT ?";
 constexpr auto kOlderThan = "SELECT * FROM capture WHERE created_at < ?";
@@ -142,12 +148,41 @@ HistoryStore::RecordQuery HistoryStore::recentRequest(const std::optional<QStrin
   return RecordQuery{kind};
 }
 
+db::RowListQuery<CaptureRecord> HistoryStore::RecordQuery::observed() const {
+  using Entry = db::RowWithId<CaptureRecord>;
+  const auto entryOf = [](const Statement& row) {
+    return Entry{row.integer("observed_rowid"), CaptureRecord::fromRow(row)};
+  };
+  db::RowListQuery<CaptureRecord> query;
+  query.table = QStringLiteral("capture");
+  query.all = [kind = kind, entryOf](Connection& connection) {
+    Statement statement = connection.prepare(kind ? kObservedRecentOfKind : kObservedRecent);
+    if (kind) statement.bind(1, *kind);
+    QList<Entry> entries;
+    while (statement.step()) entries.push_back(entryOf(statement));
+    return entries;
+  };
+  query.one = [entryOf](Connection& connection, qint64 rowid) -> std::optional<Entry> {
+    Statement statement = connection.prepare(kObservedRow);
+    statement.bind(1, rowid);
+    if (!statement.step()) return std::nullopt;
+    return entryOf(statement);
+  };
+  // The WHERE clause of the kind's query.
+  query.selects = [kind = kind](const CaptureRecord& record) {
+    return !kind || record.kind == *kind;
+  };
+  // Newest first, as the query's ORDER BY.
+  query.before = [](const CaptureRecord& a, const CaptureRecord& b) {
+    return a.createdAt > b.createdAt;
+  };
+  query.key = [](const CaptureRecord& record) { return record.id; };
+  return query;
+}
+
 std::unique_ptr<HistoryStore::RecordsObservation> HistoryStore::observeRecent(
     const std::optional<QString>& kind, QObject* parent) const {
-  const RecordQuery query = recentRequest(kind);
-  return std::make_unique<RecordsObservation>(
-      db_, QStringList{QStringLiteral("capture")},
-      [query](Connection& connection) { return query.fetch(connection); }, parent);
+  return std::make_unique<RecordsObservation>(db_, recentRequest(kind).observed(), parent);
 }
 
 std::optional<CaptureRecord> HistoryStore::latest(const std::optional<QString>& kind) const {

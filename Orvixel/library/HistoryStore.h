@@ -3,6 +3,7 @@
 #include "Orvixel/library/CaptureRecord.h"
 #include "platform/db/Database.h"
 #include "platform/db/Observation.h"
+#include "platform/db/RowListObservation.h"
 
 #include <QDateTime>
 #include <QList>
@@ -39,8 +40,10 @@ class HistoryStore {
     QList<CaptureRecord> fetch(db::Connection& connection,
                                std::optional<qsizetype> limit = std::nullopt) const;
     const char* sql() const;
+    // The same query in the forms an observation keeps up to date row by row.
+    db::RowListQuery<CaptureRecord> observed() const;
   };
-  using RecordsObservation = db::ValueObservation<QList<CaptureRecord>>;
+  using RecordsObservation = db::RowListObservation<CaptureRecord>;
 
   // With a path: opens (creating when missing) that database file; without one: a fresh
   // in-memory database. Then migrates. Throws when the file cannot be opened or a migration fails.

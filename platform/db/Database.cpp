@@ -35,10 +35,21 @@ bool onlyBlanks(const char* text) {
 }
 }  // namespace
 
+bool CommitChanges::mayTouch(const QSet<QString>& watched) const {
+  return !rowidsComplete || tables.intersects(watched);
+}
+
+void CommitChanges::merge(const CommitChanges& later) {
+  tables.unite(later.tables);
+  for (auto it = later.rowids.begin(); it != later.rowids.end(); ++it)
+    rowids[it.key()].unite(it.value());
+  rowidsComplete = rowidsComplete && later.rowidsComplete;
+}
+
 struct Database::Core {
   struct Listener {
     QSet<QString> tables;
-    std::function<void()> changed;
+    std::function<void(const CommitChanges&)> changed;
   };
 
   explicit Core(sqlite3* db) : handle(db) { sqlite3_update_hook(handle, &Core::onUpdate, this); }
@@ -47,8 +58,27 @@ struct Database::Core {
     sqlite3_close_v2(handle);
   }
 
-  static void onUpdate(void* self, int, const char*, const char* table, sqlite3_int64) {
-    static_cast<Core*>(self)->changedTables.insert(QString::fromUtf8(table).toLower());
+  // Called for every row an INSERT, UPDATE or DELETE changes in a table with rowids, the rows
+  // of triggers and foreign-key actions included; each such row also counts in the connection's
+  // total of changes, which is how rows changed without a call here are noticed.
+  static void onUpdate(void* self, int, const char*, const char* table, sqlite3_int64 rowid) {
+    auto* core = static_cast<Core*>(self);
+    const QString name = QString::fromUtf8(table).toLower();
+    core->pending.tables.insert(name);
+    core->pending.rowids[name].insert(rowid);
+    ++core->hookCalls;
+  }
+
+  void beginTracking() {
+    pending = CommitChanges();
+    hookCalls = 0;
+    totalAtBegin = sqlite3_total_changes64(handle);
+  }
+  CommitChanges takeChanges() {
+    if (sqlite3_total_changes64(handle) - totalAtBegin > hookCalls) pending.rowidsComplete = false;
+    CommitChanges changes = std::move(pending);
+    pending = CommitChanges();
+    return changes;
   }
 
   static void release(void* owner, std::unique_ptr<Statement::Prepared> prepared) {
@@ -61,7 +91,9 @@ struct Database::Core {
   std::recursive_mutex mutex;
   int depth = 0;
   bool inRead = false;
-  std::set<QString> changedTables;
+  CommitChanges pending;  // of the write under way
+  qint64 hookCalls = 0;
+  qint64 totalAtBegin = 0;
   std::unordered_map<std::string, std::vector<std::unique_ptr<Statement::Prepared>>> cache;
 
   std::mutex listenersMutex;
@@ -131,7 +163,7 @@ void Database::transact(bool writes, const std::function<void(Connection&)>& bod
     return;
   }
 
-  core.changedTables.clear();
+  core.beginTracking();
   core.inRead = !writes;
   execOrThrow(core.handle, writes ? "BEGIN IMMEDIATE" : "BEGIN");
   Connection connection(*this, !writes);
@@ -142,7 +174,6 @@ void Database::transact(bool writes, const std::function<void(Connection&)>& bod
     --core.depth;
     core.inRead = false;
     sqlite3_exec(core.handle, "ROLLBACK", nullptr, nullptr, nullptr);
-    core.changedTables.clear();
     throw;
   }
   --core.depth;
@@ -150,13 +181,11 @@ void Database::transact(bool writes, const std::function<void(Connection&)>& bod
   if (sqlite3_exec(core.handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
     DatabaseError error = errorOf(core.handle);
     sqlite3_exec(core.handle, "ROLLBACK", nullptr, nullptr, nullptr);
-    core.changedTables.clear();
     throw error;
   }
-  std::set<QString> changed;
-  changed.swap(core.changedTables);
+  const CommitChanges changes = core.takeChanges();
   lock.unlock();
-  if (changed.empty()) return;
+  if (changes.rowidsComplete && changes.tables.isEmpty()) return;
 
   std::vector<std::shared_ptr<Core::Listener>> toCall;
   {
@@ -164,19 +193,14 @@ void Database::transact(bool writes, const std::function<void(Connection&)>& bod
     std::erase_if(core.listeners, [](const auto& weak) { return weak.expired(); });
     for (const auto& weak : core.listeners) {
       auto listener = weak.lock();
-      if (!listener) continue;
-      for (const QString& table : changed) {
-        if (listener->tables.contains(table)) {
-          toCall.push_back(listener);
-          break;
-        }
-      }
+      if (listener && changes.mayTouch(listener->tables)) toCall.push_back(listener);
     }
   }
-  for (const auto& listener : toCall) listener->changed();
+  for (const auto& listener : toCall) listener->changed(changes);
 }
 
-Database::ChangeToken Database::listen(const QSet<QString>& tables, std::function<void()> changed) {
+Database::ChangeToken Database::listen(const QSet<QString>& tables,
+                                       std::function<void(const CommitChanges&)> changed) {
   auto listener = std::make_shared<Core::Listener>();
   for (const QString& table : tables) listener->tables.insert(table.toLower());
   listener->changed = std::move(changed);
@@ -217,6 +241,8 @@ Statement Connection::prepare(std::string_view sql) {
 
 void Connection::executeScript(std::string_view sql) {
   if (readOnly_) throw DatabaseError(QStringLiteral("a read cannot run a script"));
+  // A script may change anything (schema scripts rewrite tables): its rows are not tracked.
+  database_.core_->pending.rowidsComplete = false;
   const std::string text(sql);
   char* message = nullptr;
   if (sqlite3_exec(handle(), text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {

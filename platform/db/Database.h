@@ -3,6 +3,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Statement.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -17,6 +18,25 @@ struct sqlite3;
 namespace orvixel::db {
 
 class Database;
+
+// What one committed write changed, as its listeners are told.
+struct CommitChanges {
+  // Lower-cased names of the tables whose rows were inserted, updated or deleted.
+  QSet<QString> tables;
+  // Per table (lower-cased), the rowid of every row inserted, updated or deleted. It may list
+  // more than changed (rows of a savepoint rolled back inside the write), never less while
+  // `rowidsComplete` holds, with one exception SQLite makes: a row that an OR REPLACE conflict
+  // removes is not listed (the row that replaced it is).
+  QHash<QString, QSet<qint64>> rowids;
+  // False when some change left no rowid behind (a script, a table without rowids, a DELETE
+  // that emptied a whole table at once): `tables` and `rowids` are then incomplete, and every
+  // listener is called.
+  bool rowidsComplete = true;
+
+  bool mayTouch(const QSet<QString>& watched) const;
+  // Adds what `later` changed, as if both had been one write.
+  void merge(const CommitChanges& later);
+};
 
 // The handle a read or write closure receives. It is only valid inside that closure, on the
 // thread running it; everything it runs belongs to the closure's transaction.
@@ -43,6 +63,24 @@ class Connection {
 
  private:
   friend class Database;
+
+  // What one committed write changed, as its listeners are told.
+  struct CommitChanges {
+    // Lower-cased names of the tables whose rows were inserted, updated or deleted.
+    QSet<QString> tables;
+    // Per table (lower-cased), the rowid of every row inserted, updated or deleted. It may list
+    // more than changed (rows of a savepoint rolled back inside the write), never less while
+    // `rowidsComplete` holds.
+    QHash<QString, QSet<qint64>> rowids;
+    // False when some change left no rowid behind (a script, a table without rowids, a DELETE
+    // that emptied a whole table at once): `tables` and `rowids` are then incomplete, and every
+    // listener is called.
+    bool rowidsComplete = true;
+
+    bool mayTouch(const QSet<QString>& watched) const;
+    // Adds what `later` changed, as if both had been one write.
+    void merge(const CommitChanges& later);
+  };
   Connection(Database& database, bool readOnly) : database_(database), readOnly_(readOnly) {}
   Database& database_;
   bool readOnly_;
@@ -79,10 +117,12 @@ class Database : public std::enable_shared_from_this<Database> {
   }
 
   // Calls `changed` after every committed write that inserted, updated or deleted rows of one of
-  // `tables` (names compared without case), on the thread that committed, after the lock is
-  // released. Listening stops when the returned token is released.
+  // `tables` (names compared without case), or whose changes are not all known, on the thread
+  // that committed, after the lock is released. Listening stops when the returned token is
+  // released.
   using ChangeToken = std::shared_ptr<void>;
-  ChangeToken listen(const QSet<QString>& tables, std::function<void()> changed);
+  ChangeToken listen(const QSet<QString>& tables,
+                     std::function<void(const CommitChanges&)> changed);
 
  private:
   friend class Connection;

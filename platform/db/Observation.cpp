@@ -14,6 +14,10 @@ struct Observation::Shared {
   ErasedFetch fetch;
   bool running = false;
   bool dirty = false;
+  // Written by the fetch loop only: the last result it read.
+  std::shared_ptr<const void> last;
+  // What was committed since `last` was read; guarded by `mutex`.
+  CommitChanges since;
   Database::ChangeToken listening;
 };
 
@@ -25,10 +29,10 @@ Observation::Observation(const std::shared_ptr<Database>& database, const QStrin
   shared_->fetch = std::move(fetch);
   std::weak_ptr<Shared> weak = shared_;
   QSet<QString> tableSet(tables.begin(), tables.end());
-  shared_->listening = database->listen(tableSet, [weak] {
-    if (auto shared = weak.lock()) schedule(shared);
+  shared_->listening = database->listen(tableSet, [weak](const CommitChanges& changes) {
+    if (auto shared = weak.lock()) schedule(shared, &changes);
   });
-  schedule(shared_);
+  schedule(shared_, nullptr);
 }
 
 Observation::~Observation() {
@@ -45,10 +49,11 @@ void Observation::stop() {
   }
 }
 
-void Observation::schedule(const std::shared_ptr<Shared>& shared) {
+void Observation::schedule(const std::shared_ptr<Shared>& shared, const CommitChanges* changes) {
   {
     std::lock_guard guard(shared->mutex);
     if (!shared->target) return;
+    if (changes) shared->since.merge(*changes);
     if (shared->running) {
       shared->dirty = true;
       return;
@@ -62,9 +67,17 @@ void Observation::fetchLoop(const std::shared_ptr<Shared>& shared) {
   for (;;) {
     std::shared_ptr<const void> result;
     QString failure;
+    CommitChanges since;
+    {
+      std::lock_guard guard(shared->mutex);
+      std::swap(since, shared->since);
+    }
     if (auto database = shared->database.lock()) {
       try {
-        result = database->read(shared->fetch);
+        result = database->read([&](Connection& connection) {
+          return shared->fetch(connection, shared->last, shared->last ? &since : nullptr);
+        });
+        shared->last = result;
       } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
       }

@@ -17,7 +17,8 @@ namespace orvixel::db {
 //   tables. Writes committed while a fetch runs are folded into one further fetch, so the last
 //   result delivered always reflects the last commit.
 // - Fetches run in a read of the one serialized connection, on a pool thread, so the main
-//   thread never waits for them.
+//   thread never waits for them. A fetch is told the previous result and what the commits since
+//   then changed, so it may bring that result up to date instead of reading everything again.
 // - A failed fetch ends the observation: `failed` is emitted once with the description, no
 //   result follows, and the last result stays readable. `stop()` (or deleting the object) ends
 //   it silently; a result already on its way is dropped.
@@ -37,7 +38,10 @@ class Observation : public QObject {
   void failed(const QString& message);
 
  protected:
-  using ErasedFetch = std::function<std::shared_ptr<const void>(Connection&)>;
+  // Gets the previous result (none for the first fetch) and what was committed since it was
+  // read (none for the first fetch).
+  using ErasedFetch = std::function<std::shared_ptr<const void>(
+      Connection&, const std::shared_ptr<const void>& previous, const CommitChanges* since)>;
   Observation(const std::shared_ptr<Database>& database, const QStringList& tables,
               ErasedFetch fetch, QObject* parent);
 
@@ -45,7 +49,7 @@ class Observation : public QObject {
 
  private:
   struct Shared;
-  static void schedule(const std::shared_ptr<Shared>& shared);
+  static void schedule(const std::shared_ptr<Shared>& shared, const CommitChanges* changes);
   static void fetchLoop(const std::shared_ptr<Shared>& shared);
   void deliver(std::shared_ptr<const void> result);
   void fail(const QString& message);
@@ -70,7 +74,8 @@ class ValueObservation final : public Observation {
 
  private:
   static ErasedFetch erase(std::function<T(Connection&)> fetch) {
-    return [fetch = std::move(fetch)](Connection& connection) -> std::shared_ptr<const void> {
+    return [fetch = std::move(fetch)](Connection& connection, const std::shared_ptr<const void>&,
+                                      const CommitChanges*) -> std::shared_ptr<const void> {
       return std::make_shared<const T>(fetch(connection));
     };
   }
