@@ -47,50 +47,6 @@ class EmptyPlaceholder : public QWidget {
 
 }  // namespace
 
-HistoryGrid::HistoryGrid(QWidget* parent) : QListView(parent) {
-  setViewMode(QListView::IconMode);
-  setMovement(QListView::Static);
-  setResizeMode(QListView::Adjust);
-  setFlow(QListView::LeftToRight);
-  setWrapping(true);
-  setUniformItemSizes(true);
-  setLayoutMode(QListView::Batched);
-  setBatchSize(400);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setFrameShape(QFrame::NoFrame);
-  setContextMenuPolicy(Qt::CustomContextMenu);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setSpacing(0);
-  setViewportMargins(kMargin, kMargin, kMargin, kMargin);
-  verticalScrollBar()->setSingleStep(24);
-}
-
-void HistoryGrid::setCellDelegate(HistoryCellDelegate* delegate) {
-  delegate_ = delegate;
-  setItemDelegate(delegate);
-  updateGrid();
-}
-
-void HistoryGrid::resizeEvent(QResizeEvent* event) {
-  updateGrid();
-  QListView::resizeEvent(event);
-}
-
-void HistoryGrid::updateGrid() {
-  if (!delegate_) return;
-  // Each grid square holds a cell plus half the spacing on each side.
-  const int usable = std::max(1, viewport()->width() - 1);
-  const int square = kMinColumnWidth + kSpacing;
-  columns_ = std::max(1, usable / square);
-  const int width = usable / columns_;
-  const QSize cell(width, HistoryCellDelegate::contentHeight() + 2 * HistoryCellDelegate::kInset);
-  delegate_->setCellSize(cell);
-  if (gridSize() != cell) setGridSize(cell);
-}
-
 QString HistoryView::filterName(Filter filter) {
   switch (filter) {
     case Filter::all:

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Orvixel/library/HistoryActions.h"
+#include "Orvixel/library/HistoryGrid.h"
 #include "Orvixel/library/LibraryAccess.h"
 
-#include <QListView>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,29 +20,6 @@ class HistoryModel;
 class HistoryThumbnails;
 class Library;
 class RetentionPicker;
-
-// The grid of the History window: as many columns of at least 180 points as fit, 12 points
-// apart, cells laid out only as they scroll into view.
-class HistoryGrid : public QListView {
-  Q_OBJECT
-
- public:
-  static constexpr int kMinColumnWidth = 180;
-  static constexpr int kSpacing = 12;
-  static constexpr int kMargin = 8;
-
-  explicit HistoryGrid(QWidget* parent = nullptr);
-  void setCellDelegate(HistoryCellDelegate* delegate);
-  int columns() const { return columns_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void updateGrid();
-  HistoryCellDelegate* delegate_ = nullptr;
-  int columns_ = 1;
-};
 
 // The content of the History window: every capture, newest first, following the history database
 // live; a filter (All, Images, Videos), the retention picker, and per cell a double click to open

@@ -6,6 +6,7 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bench/history/history_bench
 
 #include "Orvixel/app/Prefs.h"
+#include "Orvixel/library/HistoryCellDelegate.h"
 #include "Orvixel/library/HistoryModel.h"
 #include "Orvixel/library/HistoryThumbnails.h"
 #include "Orvixel/library/HistoryView.h"
@@ -27,6 +28,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -185,33 +187,113 @@ void BM_PlainListScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainListScroll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 
-// A committed insert → its cell at the top of a 10,000-row grid, painted.
+void settle(HistoryView& view) {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    view.grid()->viewport()->repaint();
+  }
+}
+
+// The grid's own cell painter that notes when the cell of one capture was painted.
+class WatchingDelegate : public HistoryCellDelegate {
+ public:
+  using HistoryCellDelegate::HistoryCellDelegate;
+  QString watched;
+  bool painted = false;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    HistoryCellDelegate::paint(painter, option, index);
+    if (index.data(HistoryModel::IdRole).toString() == watched) const_cast<bool&>(painted) = true;
+  }
+};
+
+// A committed insert → its cell at the top of a 10,000-row grid painted by the window's own
+// repaint (the clock stops inside the paint that draws the new cell).
 void BM_InsertToHistoryCell(benchmark::State& state) {
   Corpus& c = corpus();
   HistoryView view(contextOf(c));
+  auto* delegate = new WatchingDelegate(
+      view.thumbnails(),
+      [&c](const CaptureRecord& record) { return c.access->thumbnailPath(record); }, &view);
+  view.grid()->setCellDelegate(delegate);
   view.resize(kHistoryWindowWidth, kHistoryWindowHeight);
   view.show();
   spinUntil([&] { return view.model().rowCount() >= kCaptures; });
+  settle(view);
   int serial = 0;
+  double worstMs = 0;
   for (auto _ : state) {
     CaptureRecord record;
     record.id = QStringLiteral("NEW-%1").arg(serial++);
     record.createdAt = QDateTime::currentDateTimeUtc().addSecs(3600 + serial);
     record.kind = "image";
     record.fileName = record.id + ".png";
+    delegate->watched = record.id;
+    delegate->painted = false;
+    c.library->store().insertRecord(record);
     QElapsedTimer timer;
     timer.start();
-    c.library->store().insertRecord(record);
-    spinUntil([&] { return view.model().record(0).id == record.id; });
-    view.grid()->viewport()->repaint();
-    state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    while (!delegate->painted) QApplication::processEvents(QEventLoop::AllEvents);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    worstMs = std::max(worstMs, seconds * 1000);
+    state.SetIterationTime(seconds);
     state.PauseTiming();
     c.library->store().deleteRecord(record.id);
     spinUntil([&] { return view.model().rowOf(record.id) < 0; });
+    // The grid lays itself out again after a change on later turns: let that finish too, so the
+    // next insert is timed alone.
+    settle(view);
+    state.ResumeTiming();
+  }
+  state.counters["worst_ms"] = worstMs;
+}
+BENCHMARK(BM_InsertToHistoryCell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The peer: a row put on top of the plain list's model in hand (no database, no thumbnails) →
+// the list's paint that draws it.
+class WatchingListDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString watched;
+  mutable bool painted = false;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (index.data().toString() == watched) painted = true;
+  }
+};
+
+void BM_PlainListInsertToCell(benchmark::State& state) {
+  Corpus& c = corpus();
+  QStringListModel model(c.titles);
+  QListView list;
+  list.setUniformItemSizes(true);
+  list.setModel(&model);
+  WatchingListDelegate delegate;
+  list.setItemDelegate(&delegate);
+  list.resize(kHistoryWindowWidth, kHistoryWindowHeight);
+  list.show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  int serial = 0;
+  for (auto _ : state) {
+    delegate.watched = QStringLiteral("NEW-%1").arg(serial++);
+    delegate.painted = false;
+    QElapsedTimer timer;
+    timer.start();
+    model.insertRows(0, 1);
+    model.setData(model.index(0), delegate.watched);
+    while (!delegate.painted) QApplication::processEvents(QEventLoop::AllEvents);
+    state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    state.PauseTiming();
+    model.removeRows(0, 1);
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      list.viewport()->repaint();
+    }
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_InsertToHistoryCell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_PlainListInsertToCell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 struct NoActions : QuickAccessActions {
   void copyCard(const Card&) override {}
