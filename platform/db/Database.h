@@ -63,24 +63,6 @@ class Connection {
 
  private:
   friend class Database;
-
-  // What one committed write changed, as its listeners are told.
-  struct CommitChanges {
-    // Lower-cased names of the tables whose rows were inserted, updated or deleted.
-    QSet<QString> tables;
-    // Per table (lower-cased), the rowid of every row inserted, updated or deleted. It may list
-    // more than changed (rows of a savepoint rolled back inside the write), never less while
-    // `rowidsComplete` holds.
-    QHash<QString, QSet<qint64>> rowids;
-    // False when some change left no rowid behind (a script, a table without rowids, a DELETE
-    // that emptied a whole table at once): `tables` and `rowids` are then incomplete, and every
-    // listener is called.
-    bool rowidsComplete = true;
-
-    bool mayTouch(const QSet<QString>& watched) const;
-    // Adds what `later` changed, as if both had been one write.
-    void merge(const CommitChanges& later);
-  };
   Connection(Database& database, bool readOnly) : database_(database), readOnly_(readOnly) {}
   Database& database_;
   bool readOnly_;

@@ -1,3 +1,4 @@
+#include "FolderLibrary.h"
 #include "QuickAccessFixture.h"
 
 #include "Orvixel/library/QuickAccessView.h"
@@ -278,19 +279,7 @@ TEST_F(QuickAccessControllerTest, SixCardsShowFiveAndBadgeUntilOneLeaves) {
 
 TEST_F(QuickAccessControllerTest, RefreshThumbnailSwapsPictureOfMatchingCardOnly) {
   QTemporaryDir dir;
-  struct Files : LibraryAccess {
-    QString folder;
-    QString capturePath(const CaptureRecord& r) const override { return folder + "/" + r.fileName; }
-    QString thumbnailPath(const CaptureRecord&) const override { return {}; }
-    QString exportName(const CaptureRecord& r) const override { return r.id; }
-    void deleteCaptureFiles(const CaptureRecord&) override {}
-    void deleteRecord(const QString&) override {}
-    void exportCapture(const CaptureRecord&, const QString&) override {}
-    std::unique_ptr<Observation> observeRecent(std::optional<QString>, std::function<void(Rows)>,
-                                               std::function<void()>) override {
-      return nullptr;
-    }
-  } files;
+  FolderLibrary files;
   files.folder = dir.path();
   ASSERT_TRUE(testPicture(1280, 720, Qt::red).save(dir.filePath("B.png")));
 
