@@ -71,7 +71,7 @@ QRect HistoryGrid::visualRect(const QModelIndex& index) const {
 std::pair<int, int> HistoryGrid::rowsIn(const QRect& area) const {
   const int top = std::max(0, area.top() + verticalOffset());
   const int bottom = area.bottom() + verticalOffset();
-  if (bottom < top || area.right() < 0) return {0, -1};
+  if (bottom < top) return {0, -1};
   const int first = top / cell_.height() * columns_;
   const int last = std::min(rowCount() - 1, (bottom / cell_.height() + 1) * columns_ - 1);
   return {first, last};
@@ -151,9 +151,8 @@ void HistoryGrid::setSelection(const QRect& rect, QItemSelectionModel::Selection
   QItemSelection selection;
   const auto [first, last] = rowsIn(rect.normalized());
   for (int row = first; row <= last; ++row) {
-    if (!visualRect(model()->index(row, 0, rootIndex())).intersects(rect.normalized())) continue;
     const QModelIndex index = model()->index(row, 0, rootIndex());
-    selection.select(index, index);
+    if (visualRect(index).intersects(rect.normalized())) selection.select(index, index);
   }
   selectionModel()->select(selection, flags);
 }

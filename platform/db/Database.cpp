@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <string>
@@ -36,11 +37,12 @@ bool onlyBlanks(const char* text) {
 }  // namespace
 
 bool CommitChanges::mayTouch(const QSet<QString>& watched) const {
-  return !rowidsComplete || tables.intersects(watched);
+  if (!rowidsComplete) return true;
+  return std::any_of(watched.begin(), watched.end(),
+                     [&](const QString& table) { return rowids.contains(table); });
 }
 
 void CommitChanges::merge(const CommitChanges& later) {
-  tables.unite(later.tables);
   for (auto it = later.rowids.begin(); it != later.rowids.end(); ++it)
     rowids[it.key()].unite(it.value());
   rowidsComplete = rowidsComplete && later.rowidsComplete;
@@ -64,7 +66,6 @@ struct Database::Core {
   static void onUpdate(void* self, int, const char*, const char* table, sqlite3_int64 rowid) {
     auto* core = static_cast<Core*>(self);
     const QString name = QString::fromUtf8(table).toLower();
-    core->pending.tables.insert(name);
     core->pending.rowids[name].insert(rowid);
     ++core->hookCalls;
   }
@@ -185,7 +186,7 @@ void Database::transact(bool writes, const std::function<void(Connection&)>& bod
   }
   const CommitChanges changes = core.takeChanges();
   lock.unlock();
-  if (changes.rowidsComplete && changes.tables.isEmpty()) return;
+  if (changes.rowidsComplete && changes.rowids.isEmpty()) return;
 
   std::vector<std::shared_ptr<Core::Listener>> toCall;
   {

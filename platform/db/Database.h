@@ -21,18 +21,17 @@ class Database;
 
 // What one committed write changed, as its listeners are told.
 struct CommitChanges {
-  // Lower-cased names of the tables whose rows were inserted, updated or deleted.
-  QSet<QString> tables;
   // Per table (lower-cased), the rowid of every row inserted, updated or deleted. It may list
   // more than changed (rows of a savepoint rolled back inside the write), never less while
   // `rowidsComplete` holds, with one exception SQLite makes: a row that an OR REPLACE conflict
   // removes is not listed (the row that replaced it is).
   QHash<QString, QSet<qint64>> rowids;
   // False when some change left no rowid behind (a script, a table without rowids, a DELETE
-  // that emptied a whole table at once): `tables` and `rowids` are then incomplete, and every
-  // listener is called.
+  // that emptied a whole table at once): `rowids` is then incomplete, and every listener is
+  // called.
   bool rowidsComplete = true;
 
+  // Whether a listener watching `watched` (lower-cased names) must be told.
   bool mayTouch(const QSet<QString>& watched) const;
   // Adds what `later` changed, as if both had been one write.
   void merge(const CommitChanges& later);

@@ -72,9 +72,9 @@ class RowListObservation final : public Observation {
       const QString table = query.table.toLower();
       if (previous && since) {
         const QSet<qint64> changed = since->rowids.value(table);
+        if (since->rowidsComplete && changed.isEmpty()) return previous;
         if (since->rowidsComplete && changed.size() <= kMaxRowsRead) {
           const auto& old = *static_cast<const List*>(previous.get());
-          if (changed.isEmpty()) return previous;
           return std::make_shared<const List>(update(query, connection, old, changed));
         }
       }
