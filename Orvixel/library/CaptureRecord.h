@@ -34,6 +34,9 @@ struct CaptureRecord {
   // milliseconds only.
   bool operator==(const CaptureRecord& other) const = default;
 
+  // A recording or a GIF: played rather than annotated.
+  bool isMovie() const { return kind == QLatin1String("video") || kind == QLatin1String("gif"); }
+
   // Decodes the current row of a statement that selected whole `capture` rows, by column name.
   static CaptureRecord fromRow(const db::Statement& row);
 };

@@ -17,10 +17,6 @@ namespace {
 
 using Action = HistoryMenuItem::Action;
 
-bool isMovie(const CaptureRecord& record) {
-  return record.kind == "video" || record.kind == "gif";
-}
-
 QString filePath(const CaptureRecord& record, const HistoryContext& context) {
   return context.library ? context.library->capturePath(record) : QString();
 }
@@ -43,9 +39,9 @@ std::vector<HistoryMenuItem> historyMenuItems(const CaptureRecord& record, bool 
     const QString text = record.uploadState == "failed" ? "Retry upload" : "Upload";
     items.push_back({Action::Upload, text, !missing && !uploading});
   }
-  if (isMovie(record)) items.push_back({Action::Play, "Play", !missing});
+  if (record.isMovie()) items.push_back({Action::Play, "Play", !missing});
   if (record.kind == "video") items.push_back({Action::ExportGIF, "Export GIF", !missing});
-  if (!isMovie(record)) items.push_back({Action::Annotate, "Annotate", !missing});
+  if (!record.isMovie()) items.push_back({Action::Annotate, "Annotate", !missing});
   items.push_back({Action::Separator, QString(), true});
   items.push_back({Action::Delete, "Delete", true});
   return items;
@@ -68,7 +64,7 @@ void deleteFromHistory(const CaptureRecord& record, const HistoryContext& contex
 void openFromHistory(const CaptureRecord& record, const HistoryContext& context) {
   const QString path = filePath(record, context);
   if (path.isEmpty() || !QFileInfo::exists(path)) return;
-  if (isMovie(record)) return openFile(path, context);
+  if (record.isMovie()) return openFile(path, context);
   if (context.openEditor) context.openEditor(record);
 }
 

@@ -217,8 +217,7 @@ std::vector<ThumbnailCard::Control> ThumbnailCard::controls() const {
                      if (auto* a = actions()) a->deleteCard(card);
                    }});
     if (!uploading) {
-      const QString kind = hasRecord ? card->record()->kind : QString();
-      const bool playable = kind == "video" || kind == "gif";
+      const bool playable = hasRecord && card->record()->isMovie();
       out.push_back({ControlKind::Corner, playable ? "play" : "annotate",
                      playable ? "Play" : "Annotate", bottomLeft, hasRecord, true, [=] {
                        if (auto* a = actions()) a->openCard(card);
