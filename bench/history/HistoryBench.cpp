@@ -105,6 +105,14 @@ HistoryContext contextOf(Corpus& c) {
   return context;
 }
 
+// The peer: a plain list of the titles at the History window's size.
+void showPlainList(QListView& list, QStringListModel& model) {
+  list.setUniformItemSizes(true);
+  list.setModel(&model);
+  list.resize(kHistoryWindowWidth, kHistoryWindowHeight);
+  list.show();
+}
+
 // Window shown → all rows in the grid and the first frame painted.
 void BM_HistoryFirstPaint(benchmark::State& state) {
   Corpus& c = corpus();
@@ -128,10 +136,7 @@ void BM_PlainListFirstPaint(benchmark::State& state) {
     timer.start();
     QStringListModel model(c.titles);
     QListView list;
-    list.setUniformItemSizes(true);
-    list.setModel(&model);
-    list.resize(kHistoryWindowWidth, kHistoryWindowHeight);
-    list.show();
+    showPlainList(list, model);
     QApplication::processEvents();
     list.viewport()->repaint();
     state.SetIterationTime(timer.nsecsElapsed() / 1e9);
@@ -177,10 +182,7 @@ void BM_PlainListScroll(benchmark::State& state) {
   const double before = residentMB();
   QStringListModel model(c.titles);
   QListView list;
-  list.setUniformItemSizes(true);
-  list.setModel(&model);
-  list.resize(kHistoryWindowWidth, kHistoryWindowHeight);
-  list.show();
+  showPlainList(list, model);
   QApplication::processEvents();
   scrollPages(state, list);
   state.counters["windowMB"] = residentMB() - before;
@@ -267,12 +269,9 @@ void BM_PlainListInsertToCell(benchmark::State& state) {
   Corpus& c = corpus();
   QStringListModel model(c.titles);
   QListView list;
-  list.setUniformItemSizes(true);
-  list.setModel(&model);
   WatchingListDelegate delegate;
   list.setItemDelegate(&delegate);
-  list.resize(kHistoryWindowWidth, kHistoryWindowHeight);
-  list.show();
+  showPlainList(list, model);
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   int serial = 0;
   for (auto _ : state) {
