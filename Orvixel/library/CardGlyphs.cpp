@@ -159,4 +159,10 @@ void drawGlyph(QPainter& painter, const QString& name, const QRectF& box, const 
   painter.restore();
 }
 
+QRectF fittedRect(const QSizeF& size, const QRectF& box) {
+  const QSizeF fitted = size.scaled(box.size(), Qt::KeepAspectRatio);
+  return {box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
+          fitted.width(), fitted.height()};
+}
+
 }  // namespace orvixel

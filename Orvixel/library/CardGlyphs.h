@@ -12,4 +12,7 @@ namespace orvixel {
 // in `color`. An unknown name draws nothing.
 void drawGlyph(QPainter& painter, const QString& name, const QRectF& box, const QColor& color);
 
+// Where a picture of `size` goes to fit `box` whole: scaled keeping its aspect ratio, centred.
+QRectF fittedRect(const QSizeF& size, const QRectF& box);
+
 }  // namespace orvixel

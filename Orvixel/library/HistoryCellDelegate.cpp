@@ -99,11 +99,8 @@ void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   if (!image.isNull()) {
     // The picture comes with rounded corners at the area's height, so it is only placed.
     const QSizeF own = QSizeF(image.size()) / image.devicePixelRatio();
-    const QSizeF fitted = own.scaled(thumbArea.size(), Qt::KeepAspectRatio);
-    const QRectF target(thumbArea.center().x() - fitted.width() / 2,
-                        thumbArea.center().y() - fitted.height() / 2, fitted.width(),
-                        fitted.height());
-    if (fitted == own)
+    const QRectF target = fittedRect(own, thumbArea);
+    if (target.size() == own)
       painter->drawImage(target.topLeft(), image);
     else
       painter->drawImage(target, image);

@@ -54,11 +54,7 @@ QFont retryFont() {
 // Draws `image` scaled to fit `box` without cropping, centred.
 void drawFitted(QPainter& painter, const QImage& image, const QRectF& box) {
   if (image.isNull()) return;
-  const QSizeF size = QSizeF(image.size()) / image.devicePixelRatio();
-  const QSizeF fitted = size.scaled(box.size(), Qt::KeepAspectRatio);
-  const QRectF target(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
-                      fitted.width(), fitted.height());
-  painter.drawImage(target, image);
+  painter.drawImage(fittedRect(QSizeF(image.size()) / image.devicePixelRatio(), box), image);
 }
 
 // A soft drop shadow under a rounded rectangle: black at `alpha`, blurred by `radius`, moved
