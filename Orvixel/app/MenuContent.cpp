@@ -1,8 +1,8 @@
 #include "Orvixel/app/MenuContent.h"
 
+#include "Orvixel/app/CaptureCommand.h"
 #include "Orvixel/app/Prefs.h"
 #include "Orvixel/app/Shortcuts.h"
-#include "Orvixel/app/Usage.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/GlobalShortcuts.h"
 
@@ -97,37 +97,22 @@ void MenuContent::addRecordingGroup(QMenu& menu) const {
 
 void MenuContent::addCaptureCommands(QMenu& menu) const {
   shell::CaptureController& capture = capture_;
-  auto gated = [&capture](UsageEvent event, shell::CaptureOperation operation) {
-    return [&capture, event, operation = std::move(operation)] {
-      Usage::record(event);
-      capture.withScreenPermission(operation);
-    };
+  auto gated = [&capture](CaptureCommand command) -> std::function<void()> {
+    return [&capture, command] { startCaptureCommand(capture, command); };
   };
   const struct {
     const char* title;
     const ShortcutName& name;
     std::function<void()> run;
   } commands[] = {
-      {"Capture Area", shortcut::captureArea(),
-       gated(
-           UsageEvent::captureArea,
-           [&capture](StartInstant s) { return capture.captureArea(CaptureAction::standard, s); })},
-      {"Capture Window", shortcut::captureWindow(),
-       gated(UsageEvent::captureWindow,
-             [&capture](StartInstant s) { return capture.captureWindow(s); })},
-      {"Capture Fullscreen", shortcut::captureFullscreen(),
-       gated(UsageEvent::captureFullscreen,
-             [&capture](StartInstant s) { return capture.captureFullscreen(s); })},
+      {"Capture Area", shortcut::captureArea(), gated(CaptureCommand::area)},
+      {"Capture Window", shortcut::captureWindow(), gated(CaptureCommand::window)},
+      {"Capture Fullscreen", shortcut::captureFullscreen(), gated(CaptureCommand::fullscreen)},
       {"Capture Previous Area", shortcut::capturePrevious(),
        [&capture] { capture.capturePreviousArea(); }},
-      {"Capture Text (OCR)", shortcut::ocr(),
-       gated(UsageEvent::captureText,
-             [&capture](StartInstant s) { return capture.captureText(false, s); })},
-      {"Self-Timer", shortcut::selfTimer(),
-       gated(UsageEvent::selfTimer, [&capture](StartInstant s) { return capture.selfTimer(s); })},
-      {"Scrolling Capture", shortcut::scrollingCapture(),
-       gated(UsageEvent::captureScrolling,
-             [&capture](StartInstant s) { return capture.captureScrolling(s); })},
+      {"Capture Text (OCR)", shortcut::ocr(), gated(CaptureCommand::text)},
+      {"Self-Timer", shortcut::selfTimer(), gated(CaptureCommand::selfTimer)},
+      {"Scrolling Capture", shortcut::scrollingCapture(), gated(CaptureCommand::scrolling)},
   };
   for (const auto& command : commands)
     addItem(menu, QString::fromUtf8(command.title), keysOf(command.name), command.run);

@@ -1,7 +1,7 @@
 #include "Orvixel/app/ShortcutHandlers.h"
 
+#include "Orvixel/app/CaptureCommand.h"
 #include "Orvixel/app/Shortcuts.h"
-#include "Orvixel/app/Usage.h"
 #include "platform/input/GlobalShortcuts.h"
 
 #include <memory>
@@ -12,25 +12,10 @@ namespace {
 using shell::CaptureController;
 using State = shell::RecordingController::State;
 
-// Counts the event first (also when the command then lacks access), then hands the command to
-// the permission gate.
-void gated(CaptureController& capture, UsageEvent event, shell::CaptureOperation operation) {
-  Usage::record(event);
-  capture.withScreenPermission(std::move(operation));
-}
-
-std::function<void()> areaCapture(CaptureController& capture, CaptureAction action) {
-  return [&capture, action] {
-    gated(capture, UsageEvent::captureArea,
-          [&capture, action](StartInstant start) { return capture.captureArea(action, start); });
-  };
-}
-
-std::function<void()> textCapture(CaptureController& capture, bool oneLine) {
-  return [&capture, oneLine] {
-    gated(capture, UsageEvent::captureText,
-          [&capture, oneLine](StartInstant start) { return capture.captureText(oneLine, start); });
-  };
+// A handler that starts one gated screenshot command.
+std::function<void()> capturing(CaptureController& capture, CaptureCommand command,
+                                CaptureAction action = CaptureAction::standard) {
+  return [&capture, command, action] { startCaptureCommand(capture, command, action); };
 }
 
 void toggleRecording(shell::RecordingController& recording) {
@@ -63,25 +48,13 @@ void registerShortcutHandlers(GlobalShortcuts& facility, ShortcutTargets targets
     facility.onKeyUp(name, std::move(handler));
   };
 
-  on(captureArea(), areaCapture(capture, CaptureAction::standard));
-  on(captureWindow(), [&capture] {
-    gated(capture, UsageEvent::captureWindow,
-          [&capture](StartInstant start) { return capture.captureWindow(start); });
-  });
-  on(captureFullscreen(), [&capture] {
-    gated(capture, UsageEvent::captureFullscreen,
-          [&capture](StartInstant start) { return capture.captureFullscreen(start); });
-  });
+  on(captureArea(), capturing(capture, CaptureCommand::area));
+  on(captureWindow(), capturing(capture, CaptureCommand::window));
+  on(captureFullscreen(), capturing(capture, CaptureCommand::fullscreen));
   on(capturePrevious(), [&capture] { capture.capturePreviousArea(); });
-  on(ocr(), textCapture(capture, false));
-  on(selfTimer(), [&capture] {
-    gated(capture, UsageEvent::selfTimer,
-          [&capture](StartInstant start) { return capture.selfTimer(start); });
-  });
-  on(scrollingCapture(), [&capture] {
-    gated(capture, UsageEvent::captureScrolling,
-          [&capture](StartInstant start) { return capture.captureScrolling(start); });
-  });
+  on(ocr(), capturing(capture, CaptureCommand::text));
+  on(selfTimer(), capturing(capture, CaptureCommand::selfTimer));
+  on(scrollingCapture(), capturing(capture, CaptureCommand::scrolling));
   on(recordArea(), [&recording] { toggleRecording(recording); });
   on(pauseRecording(), [&recording] { recording.togglePause(); });
   on(toggleDesktopIcons(), [&cover, hidden = std::make_shared<bool>(false)] {
@@ -91,13 +64,13 @@ void registerShortcutHandlers(GlobalShortcuts& facility, ShortcutTargets targets
     if (open) open();
   });
   on(restoreLast(), [&capture] { capture.restoreLast(); });
-  on(areaCopy(), areaCapture(capture, CaptureAction::copy));
-  on(areaSave(), areaCapture(capture, CaptureAction::save));
-  on(areaUpload(), areaCapture(capture, CaptureAction::upload));
-  on(areaAnnotate(), areaCapture(capture, CaptureAction::annotate));
+  on(areaCopy(), capturing(capture, CaptureCommand::area, CaptureAction::copy));
+  on(areaSave(), capturing(capture, CaptureCommand::area, CaptureAction::save));
+  on(areaUpload(), capturing(capture, CaptureCommand::area, CaptureAction::upload));
+  on(areaAnnotate(), capturing(capture, CaptureCommand::area, CaptureAction::annotate));
   on(restartRecording(), [&recording] { recording.restartRecording(); });
-  on(ocrLineBreaks(), textCapture(capture, false));
-  on(ocrOneLine(), textCapture(capture, true));
+  on(ocrLineBreaks(), capturing(capture, CaptureCommand::text));
+  on(ocrOneLine(), capturing(capture, CaptureCommand::textOneLine));
   on(toggleOverlays(), [&capture] { capture.quick().toggleVisibility(); });
   on(saveOverlays(), [&capture] { capture.saveAllCards(); });
   on(closeOverlays(), [&capture] { capture.quick().dismissAll(); });

@@ -1,23 +1,17 @@
 #include "Orvixel/app/UrlCommands.h"
 
+#include "Orvixel/app/CaptureCommand.h"
 #include "Orvixel/app/Prefs.h"
-#include "Orvixel/app/Usage.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/log/Loggers.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace orvixel {
 namespace {
 
 using State = shell::RecordingController::State;
-
-// Counts the event first (also when the gate then opens the permission window), then hands the
-// command to the permission gate.
-void gated(shell::CaptureController& capture, UsageEvent event, shell::CaptureOperation operation) {
-  Usage::record(event);
-  capture.withScreenPermission(std::move(operation));
-}
 
 QString encodeControls(const QString& text) {
   QString out;
@@ -67,27 +61,19 @@ void handleURLCommand(const QString& host, const UrlCommandTargetsProvider& targ
   }
   const UrlCommandTargets t = targets();
   shell::CaptureController& capture = t.capture;
-  if (host == QLatin1String("capture-area")) {
-    gated(capture, UsageEvent::captureArea, [&capture](StartInstant start) {
-      return capture.captureArea(CaptureAction::standard, start);
-    });
-  } else if (host == QLatin1String("capture-window")) {
-    gated(capture, UsageEvent::captureWindow,
-          [&capture](StartInstant start) { return capture.captureWindow(start); });
-  } else if (host == QLatin1String("capture-fullscreen")) {
-    gated(capture, UsageEvent::captureFullscreen,
-          [&capture](StartInstant start) { return capture.captureFullscreen(start); });
+  // The commands that go through the permission gate.
+  static const QHash<QString, CaptureCommand> gatedCommands = {
+      {QStringLiteral("capture-area"), CaptureCommand::area},
+      {QStringLiteral("capture-window"), CaptureCommand::window},
+      {QStringLiteral("capture-fullscreen"), CaptureCommand::fullscreen},
+      {QStringLiteral("capture-text"), CaptureCommand::text},
+      {QStringLiteral("self-timer"), CaptureCommand::selfTimer},
+      {QStringLiteral("scrolling-capture"), CaptureCommand::scrolling},
+  };
+  if (const auto gated = gatedCommands.constFind(host); gated != gatedCommands.constEnd()) {
+    startCaptureCommand(capture, *gated);
   } else if (host == QLatin1String("capture-previous-area")) {
     capture.capturePreviousArea();
-  } else if (host == QLatin1String("capture-text")) {
-    gated(capture, UsageEvent::captureText,
-          [&capture](StartInstant start) { return capture.captureText(false, start); });
-  } else if (host == QLatin1String("self-timer")) {
-    gated(capture, UsageEvent::selfTimer,
-          [&capture](StartInstant start) { return capture.selfTimer(start); });
-  } else if (host == QLatin1String("scrolling-capture")) {
-    gated(capture, UsageEvent::captureScrolling,
-          [&capture](StartInstant start) { return capture.captureScrolling(start); });
   } else if (host == QLatin1String("record-screen")) {
     const State state = t.recording.state();
     if (state == State::idle || state == State::choosing) t.recording.recordScreen();
