@@ -1,5 +1,6 @@
 #include "Orvixel/capture/OverlayView.h"
 
+#include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/OverlayPanel.h"
 #include "Orvixel/capture/SelectionOverlay.h"
 #include "platform/defaults/Defaults.h"
@@ -95,7 +96,7 @@ void OverlayView::configure(SelectionMode mode, const OverlayDisplay& display,
   display_ = display;
   setGeometry(0, 0, display.qtGeometry.width(), display.qtGeometry.height());
   still_ = still;
-  fullCrosshair_ = defaults().stringValue(QStringLiteral("crosshair")) == "always" &&
+  fullCrosshair_ = defaults().stringValue(key::crosshair) == "always" &&
                    !(overlay_ && overlay_->recordingPick());
   cursor_.reset();
   anchor_.reset();
