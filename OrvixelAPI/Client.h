@@ -122,9 +122,9 @@ BuiltRequest buildRequest(const typename Op::Input& input, const Configuration& 
   BuiltRequest built;
   built.request.method = QByteArray(Op::method.data(), Op::method.size());
   std::vector<QString> parameters;
-  if constexpr (requires { input.path; }) parameters = input.path.parameters();
+  if constexpr (requires { input.path; }) parameters = pathParameters(input.path);
   built.request.path = renderPath(Op::pathTemplate, parameters);
-  if constexpr (requires { input.query; }) built.request.query = input.query.text();
+  if constexpr (requires { input.query; }) built.request.query = queryText(input.query);
   built.request.headers.set("Accept", acceptHeaderValue(input.headers.accept));
   if constexpr (requires { input.body; }) {
     const auto* body = [&] {

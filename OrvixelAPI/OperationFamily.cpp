@@ -77,17 +77,18 @@ QByteArray renderPath(std::string_view templ, const std::vector<QString>& parame
   return path;
 }
 
-void QueryWriter::add(const char* name, const std::optional<QString>& value) {
+void QueryWriter::add(std::string_view name, const std::optional<QString>& value) {
   if (!value) return;
   if (!text_.isEmpty()) text_ += '&';
-  text_ += escapeComponent(QString::fromLatin1(name)) + '=' + escapeComponent(*value);
+  text_ += escapeComponent(QString::fromLatin1(name.data(), qsizetype(name.size()))) + '=' +
+           escapeComponent(*value);
 }
 
-void QueryWriter::add(const char* name, const std::optional<std::int64_t>& value) {
+void QueryWriter::add(std::string_view name, const std::optional<std::int64_t>& value) {
   if (value) add(name, std::optional<QString>(QString::number(*value)));
 }
 
-void QueryWriter::add(const char* name, const std::optional<bool>& value) {
+void QueryWriter::add(std::string_view name, const std::optional<bool>& value) {
   if (value)
     add(name, std::optional<QString>(*value ? QStringLiteral("true") : QStringLiteral("false")));
 }

@@ -315,11 +315,11 @@ QByteArray escapeComponent(const QString& text);
 // Query items in declared order as name=value joined by "&"; absent members write nothing.
 class QueryWriter {
  public:
-  void add(const char* name, const std::optional<QString>& value);
-  void add(const char* name, const std::optional<std::int64_t>& value);
-  void add(const char* name, const std::optional<bool>& value);
+  void add(std::string_view name, const std::optional<QString>& value);
+  void add(std::string_view name, const std::optional<std::int64_t>& value);
+  void add(std::string_view name, const std::optional<bool>& value);
   template <ApiEnum E>
-  void add(const char* name, const std::optional<E>& value) {
+  void add(std::string_view name, const std::optional<E>& value) {
     if (value) add(name, std::optional<QString>(rawValue(*value)));
   }
   QByteArray text() const { return text_; }
@@ -327,6 +327,21 @@ class QueryWriter {
  private:
   QByteArray text_;
 };
+
+// A path record's members in declaration order, which is the order of its template's "{}".
+template <Record P>
+std::vector<QString> pathParameters(const P& path) {
+  return std::apply([&](const auto&... f) { return std::vector<QString>{path.*(f.member)...}; },
+                    P::fields());
+}
+
+// A query record's text: every member an item named by its key, in declaration order.
+template <Record Q>
+QByteArray queryText(const Q& query) {
+  QueryWriter writer;
+  std::apply([&](const auto&... f) { (writer.add(f.key, query.*(f.member)), ...); }, Q::fields());
+  return writer.text();
+}
 
 }  // namespace orvixel::api
 

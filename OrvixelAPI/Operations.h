@@ -17,7 +17,6 @@ namespace orvixel::api {
 // The path of operations addressed by one identifier.
 struct IdPath {
   QString id;
-  std::vector<QString> parameters() const { return {id}; }
   using Self = IdPath;
   static constexpr auto fields() { return std::tuple{ORVIXEL_API_FIELD(id)}; }
   bool operator==(const IdPath&) const = default;
@@ -169,7 +168,6 @@ struct ListUploads {
     std::optional<QString> q;
     std::optional<KindPayload> kind;
 
-    QByteArray text() const;
     using Self = Query;
     static constexpr auto fields() {
       return std::tuple{ORVIXEL_API_FIELD(cursor), ORVIXEL_API_FIELD(limit),
@@ -213,7 +211,6 @@ struct DeleteUploadComment {
   struct Path {
     QString id;
     QString commentId;
-    std::vector<QString> parameters() const { return {id, commentId}; }
     using Self = Path;
     static constexpr auto fields() {
       return std::tuple{ORVIXEL_API_FIELD(id), ORVIXEL_API_FIELD(commentId)};
@@ -300,7 +297,6 @@ struct ListNotifications {
   ORVIXEL_API_OPERATION(ListNotifications, "listNotifications", "GET", "/v1/notifications")
   struct Query {
     std::optional<std::int64_t> after;
-    QByteArray text() const;
     using Self = Query;
     static constexpr auto fields() { return std::tuple{ORVIXEL_API_FIELD(after)}; }
     bool operator==(const Query&) const = default;
