@@ -45,23 +45,8 @@ void checkJsonContentType(const HeaderFields& headers) {
 }
 
 QByteArray escapeComponent(const QString& text) {
-  static const char hex[] = "0123456789ABCDEF";
-  QByteArray out;
-  for (char c : text.toUtf8()) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool keep = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                      (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (keep) {
-      out += c;
-    } else if (c == ' ') {
-      out += "%20";
-    } else {
-      out += '%';
-      out += hex[byte >> 4];
-      out += hex[byte & 0xf];
-    }
-  }
-  return out;
+  // Qt keeps exactly the unreserved bytes and writes every other one as %XX in upper case.
+  return text.toUtf8().toPercentEncoding();
 }
 
 QByteArray renderPath(std::string_view templ, const std::vector<QString>& parameters) {
