@@ -125,6 +125,10 @@ class CaptureController : public QObject,
   QCoro::Task<> capturePrevious(PreviousArea area, double scale, StartInstant start);
   QCoro::Task<> makeGIFTask(QString source, QString destination);
   void reportFailure(std::exception_ptr failure);
+  // The longest side of a card's picture, and what a card shows when there is no picture.
+  static constexpr int kCardPictureSide = 640;
+  static QImage placeholderPicture();
+  static QImage cardPicture(const QImage& image);
   Card showCard(const QImage& picture);
   void runAction(CaptureAction action, const CaptureRecord& record, const Card& card);
   // The capture file to the clipboard; false when nothing could be put there.

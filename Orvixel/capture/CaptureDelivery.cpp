@@ -18,20 +18,19 @@
 namespace orvixel {
 namespace {
 
-constexpr int kCardPictureSide = 640;
 constexpr int kMaxNameLength = 200;  // user-perceived characters
 
-QImage cardPicture(const QImage& image) {
+}  // namespace
+
+QImage CaptureController::placeholderPicture() {
+  return iconPixmap(QStringLiteral("image"), 160, QColor(Qt::white)).toImage();
+}
+
+QImage CaptureController::cardPicture(const QImage& image) {
   QImage picture = downscaleImage(image, kCardPictureSide).value_or(image);
   picture.setDevicePixelRatio(1);
   return picture;
 }
-
-QImage placeholderPicture() {
-  return iconPixmap(QStringLiteral("image"), 160, QColor(Qt::white)).toImage();
-}
-
-}  // namespace
 
 Card CaptureController::showCard(const QImage& picture) {
   auto card = std::make_shared<OverlayItem>(picture);

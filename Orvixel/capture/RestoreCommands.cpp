@@ -1,6 +1,5 @@
 // Commands on captures already stored and on images from outside: bring the newest back as a
 // card, open captures and images in the editor, save every card.
-#include "Orvixel/app/Icon.h"
 #include "Orvixel/app/Prefs.h"
 #include "Orvixel/app/Thumbnail.h"
 #include "Orvixel/capture/CaptureController.h"
@@ -39,9 +38,8 @@ void CaptureController::restoreLast() {
   const QString picturePath = recording
                                   ? QDir(library_.captures()).filePath(record->id + ".poster.jpg")
                                   : library_.captureFilePath(*record);
-  QImage picture = makeThumbnail(picturePath, 640);
-  if (picture.isNull())
-    picture = iconPixmap(QStringLiteral("image"), 160, QColor(Qt::white)).toImage();
+  QImage picture = makeThumbnail(picturePath, kCardPictureSide);
+  if (picture.isNull()) picture = placeholderPicture();
   picture.setDevicePixelRatio(1);
   const Card card = showCard(picture);
   card->setRecord(*record);
