@@ -1,6 +1,6 @@
 #include "platform/core/TransientDir.h"
 
-#include "platform/log/Log.h"
+#include "platform/log/Loggers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,11 +13,6 @@ namespace {
 
 constexpr QFile::Permissions kDirMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions kFileMode = QFile::ReadOwner | QFile::WriteOwner;
-
-const Logger& log() {
-  static const Logger logger("app.orvixel.Orvixel", "platform");
-  return logger;
-}
 
 QString cacheRoot() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Orvixel";
@@ -37,7 +32,7 @@ QString transientDir() {
   const QString root = cacheRoot();
   const QString dir = root + "/tmp";
   if (!QDir().mkpath(root) || !makePrivateDir(dir)) {
-    log().error(QString("cannot prepare the transient folder %1").arg(dir));
+    platformLog().error(QString("cannot prepare the transient folder %1").arg(dir));
     return {};
   }
   return dir;
@@ -69,7 +64,7 @@ void emptyTransientDir() {
   for (const QFileInfo& entry : entries) {
     bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
                                                        : QFile::remove(entry.filePath());
-    if (!removed) log().error(QString("cannot remove %1").arg(entry.filePath()));
+    if (!removed) platformLog().error(QString("cannot remove %1").arg(entry.filePath()));
   }
 }
 

@@ -1,6 +1,6 @@
 #include "platform/crash/CrashReporter.h"
 
-#include "platform/log/Log.h"
+#include "platform/log/Loggers.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -127,7 +127,7 @@ void removeHandlers() {
 // ---- The reporter's state on the main thread. ----
 
 const Logger& crashLog() {
-  static const Logger logger(QStringLiteral("app.orvixel.Orvixel"), QStringLiteral("crash"));
+  static const Logger logger(kLogSubsystem, QStringLiteral("crash"));
   return logger;
 }
 
@@ -345,9 +345,8 @@ std::optional<CrashEvent> CrashReporter::readPendingFile(const QString& path) {
     } else if (line.startsWith(QLatin1String("crumb "))) {
       const QStringList parts = line.mid(6).split('\t');
       if (parts.size() >= 3)
-        event.breadcrumbs.push_back(
-            {QDateTime::fromMSecsSinceEpoch(parts[0].toLongLong(), Qt::UTC), parts[1],
-             parts.mid(2).join('\t')});
+        event.breadcrumbs.push_back({QDateTime::fromMSecsSinceEpoch(parts[0].toLongLong(), Qt::UTC),
+                                     parts[1], parts.mid(2).join('\t')});
     } else if (line == QLatin1String("stack")) {
       inStack = true;
     }

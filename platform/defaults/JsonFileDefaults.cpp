@@ -1,7 +1,7 @@
 #include "platform/defaults/JsonFileDefaults.h"
 
 #include "platform/defaults/JsonReader.h"
-#include "platform/log/Log.h"
+#include "platform/log/Loggers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,11 +15,6 @@
 
 namespace orvixel {
 namespace {
-
-const Logger& log() {
-  static const Logger logger("app.orvixel.Orvixel", "platform");
-  return logger;
-}
 
 const QString kBytesKey = QStringLiteral("$bytes");
 const QString kDoubleKey = QStringLiteral("$double");
@@ -232,7 +227,7 @@ JsonFileDefaults::FileState JsonFileDefaults::readFile(QVariantMap* values) cons
   QFile file(path_);
   if (!file.exists()) return FileState::Missing;
   if (!file.open(QIODevice::ReadOnly)) {
-    log().error(QString("defaults file %1 unreadable: %2").arg(path_, file.errorString()));
+    platformLog().error(QString("defaults file %1 unreadable: %2").arg(path_, file.errorString()));
     return FileState::Corrupt;
   }
   const QByteArray bytes = file.readAll();
@@ -240,7 +235,7 @@ JsonFileDefaults::FileState JsonFileDefaults::readFile(QVariantMap* values) cons
   QString error;
   QVariantMap parsed = parse(bytes, &error);
   if (!error.isEmpty()) {
-    log().error(QString("defaults file %1 is not a JSON object (%2)").arg(path_, error));
+    platformLog().error(QString("defaults file %1 is not a JSON object (%2)").arg(path_, error));
     return FileState::Corrupt;
   }
   // null stands for no value of the user's own
@@ -254,10 +249,11 @@ void JsonFileDefaults::keepCorruptFileAside() {
       path_ + ".corrupt-" + QDateTime::currentDateTimeUtc().toString("yyyyMMdd'T'HHmmss'Z'");
   QFile::remove(aside);
   if (QFile::rename(path_, aside))
-    log().error(QString("kept the unreadable defaults file as %1; starting from an empty store")
-                    .arg(aside));
+    platformLog().error(
+        QString("kept the unreadable defaults file as %1; starting from an empty store")
+            .arg(aside));
   else
-    log().error(QString("could not move the unreadable defaults file %1 aside").arg(path_));
+    platformLog().error(QString("could not move the unreadable defaults file %1 aside").arg(path_));
   corruptOnDisk_ = false;
 }
 
@@ -305,13 +301,15 @@ void JsonFileDefaults::write() {
     const QByteArray bytes = serialize(userValues());
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly)) {
-      log().error(QString("cannot write the defaults file %1: %2").arg(path_, file.errorString()));
+      platformLog().error(
+          QString("cannot write the defaults file %1: %2").arg(path_, file.errorString()));
       return;
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     file.write(bytes);
     if (!file.commit()) {
-      log().error(QString("cannot write the defaults file %1: %2").arg(path_, file.errorString()));
+      platformLog().error(
+          QString("cannot write the defaults file %1: %2").arg(path_, file.errorString()));
       return;
     }
     lastSeen_ = bytes;

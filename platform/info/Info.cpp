@@ -1,6 +1,6 @@
 #include "platform/info/Info.h"
 
-#include "platform/log/Log.h"
+#include "platform/log/Loggers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,11 +14,6 @@
 
 namespace orvixel {
 namespace {
-
-const Logger& log() {
-  static const Logger logger("app.orvixel.Orvixel", "platform");
-  return logger;
-}
 
 QString jsonText(const QJsonValue& value) {
   if (value.isString()) return value.toString();
@@ -36,13 +31,14 @@ QString jsonText(const QJsonValue& value) {
 JsonFileInfo::JsonFileInfo(const QString& path) : path_(path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    log().error(QString("information list %1 unreadable: %2").arg(path, file.errorString()));
+    platformLog().error(
+        QString("information list %1 unreadable: %2").arg(path, file.errorString()));
     return;
   }
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-    log().error(
+    platformLog().error(
         QString("information list %1 is not a JSON object: %2").arg(path, error.errorString()));
     return;
   }
@@ -93,7 +89,8 @@ const Info& info() {
   if (!store) {
     const QString path = JsonFileInfo::locate();
     if (path.isEmpty()) {
-      log().error("no information list (Info.json) beside the program or in ../share/orvixel");
+      platformLog().error(
+          "no information list (Info.json) beside the program or in ../share/orvixel");
       store = std::make_unique<MemoryInfo>();
     } else {
       store = std::make_unique<JsonFileInfo>(path);

@@ -2,13 +2,13 @@
 
 #include "platform/defaults/Defaults.h"
 #include "platform/input/X11KeyGrabber.h"
-#include "platform/log/Log.h"
+#include "platform/log/Loggers.h"
 
 namespace orvixel {
 namespace {
 
 const Logger& inputLog() {
-  static const Logger logger("app.orvixel.Orvixel", "input");
+  static const Logger logger(kLogSubsystem, "input");
   return logger;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/input/X11KeyGrabber.h"
 
-#include "platform/log/Log.h"
+#include "platform/log/Loggers.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -18,7 +18,7 @@ namespace orvixel {
 namespace {
 
 const Logger& inputLog() {
-  static const Logger logger(QStringLiteral("app.orvixel.Orvixel"), QStringLiteral("input"));
+  static const Logger logger(kLogSubsystem, QStringLiteral("input"));
   return logger;
 }
 

@@ -17,4 +17,9 @@ const Logger& libraryLog() {
   return logger;
 }
 
+const Logger& platformLog() {
+  static const Logger logger(kLogSubsystem, "platform");
+  return logger;
+}
+
 }  // namespace orvixel

@@ -1,6 +1,6 @@
 #include "platform/session/DesktopOpener.h"
 
-#include "platform/log/Log.h"
+#include "platform/log/Loggers.h"
 
 #include <QDesktopServices>
 
@@ -30,9 +30,7 @@ bool DesktopOpener::openUrl(const QUrl& url) {
   if (opener) return opener(url);
   if (!url.isValid()) return false;
   const bool ok = QDesktopServices::openUrl(url);
-  if (!ok)
-    Logger("app.orvixel.Orvixel", "platform")
-        .error(QString("the desktop could not open %1").arg(url.toDisplayString()));
+  if (!ok) platformLog().error(QString("the desktop could not open %1").arg(url.toDisplayString()));
   return ok;
 }
 

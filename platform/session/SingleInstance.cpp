@@ -1,6 +1,6 @@
 #include "platform/session/SingleInstance.h"
 
-#include "platform/log/Log.h"
+#include "platform/log/Loggers.h"
 #include "platform/session/ApplicationAdaptor.h"
 
 #include <QDBusConnectionInterface>
@@ -12,14 +12,6 @@
 #include <unistd.h>
 
 namespace orvixel {
-namespace {
-
-const Logger& log() {
-  static const Logger logger("app.orvixel.Orvixel", "platform");
-  return logger;
-}
-
-}  // namespace
 
 ApplicationAdaptor::ApplicationAdaptor(SingleInstance* owner)
     : QDBusAbstractAdaptor(owner), owner_(owner) {}
@@ -28,7 +20,7 @@ bool ApplicationAdaptor::callerIsOurUser() {
   if (!calledFromDBus()) return true;
   const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
   if (uid.isValid() && uid.value() == ::getuid()) return true;
-  log().error(
+  platformLog().error(
       QString("refused a request from %1, which runs as another user").arg(message().service()));
   sendErrorReply(QDBusError::AccessDenied, "Only the same user may control Orvixel.");
   return false;
@@ -70,14 +62,16 @@ SingleInstance::~SingleInstance() {
 
 SingleInstance::Role SingleInstance::start(bool replace) {
   if (!bus_.isConnected()) {
-    log().notice(QString("no session bus (%1): running alone, later starts will not be forwarded")
-                     .arg(bus_.lastError().message()));
+    platformLog().notice(
+        QString("no session bus (%1): running alone, later starts will not be forwarded")
+            .arg(bus_.lastError().message()));
     return role_ = Role::Alone;
   }
   // Export before claiming the name, so calls that arrive the moment we own it find the object.
   if (!exported_)
     exported_ = bus_.registerObject(objectPath, this, QDBusConnection::ExportAdaptors);
-  if (!exported_) log().error(QString("cannot export %1 on the session bus").arg(objectPath));
+  if (!exported_)
+    platformLog().error(QString("cannot export %1 on the session bus").arg(objectPath));
   bus_.connect("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameLost",
                this, SLOT(onNameLost(QString)));
 
@@ -86,8 +80,8 @@ SingleInstance::Role SingleInstance::start(bool replace) {
   QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
       bus_.interface()->registerService(name_, queue, QDBusConnectionInterface::AllowReplacement);
   if (!reply.isValid()) {
-    log().error(QString("cannot claim %1 on the session bus (%2): running alone")
-                    .arg(name_, reply.error().message()));
+    platformLog().error(QString("cannot claim %1 on the session bus (%2): running alone")
+                            .arg(name_, reply.error().message()));
     return role_ = Role::Alone;
   }
   if (reply.value() == QDBusConnectionInterface::ServiceRegistered) return role_ = Role::Primary;
@@ -103,7 +97,7 @@ bool SingleInstance::forward(const QStringList& urls) {
     call << urls << QVariantMap();
   const QDBusMessage answer = bus_.call(call, QDBus::Block, 10000);
   if (answer.type() == QDBusMessage::ErrorMessage) {
-    log().error(
+    platformLog().error(
         QString("the running instance did not take the request: %1").arg(answer.errorMessage()));
     return false;
   }
@@ -113,7 +107,7 @@ bool SingleInstance::forward(const QStringList& urls) {
 void SingleInstance::onNameLost(const QString& name) {
   if (name != name_ || role_ != Role::Primary) return;
   role_ = Role::Secondary;
-  log().notice(QString("%1 was taken over by a newer instance").arg(name_));
+  platformLog().notice(QString("%1 was taken over by a newer instance").arg(name_));
   emit replaced();
 }
 

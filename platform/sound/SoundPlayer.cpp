@@ -1,6 +1,6 @@
 #include "platform/sound/SoundPlayer.h"
 
-#include "platform/log/Log.h"
+#include "platform/log/Loggers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,7 +74,7 @@ void CanberraSoundPlayer::restart(const QString& name) {
   const int result =
       ca_context_play(context_->context, id, CA_PROP_EVENT_ID, event.constData(), nullptr);
   if (result != CA_SUCCESS)
-    Logger(QStringLiteral("app.orvixel.Orvixel"), QStringLiteral("sound"))
+    Logger(kLogSubsystem, QStringLiteral("sound"))
         .debug(QStringLiteral("sound %1 not played: %2")
                    .arg(name, QString::fromUtf8(ca_strerror(result))));
 }

@@ -1,7 +1,7 @@
 #include "platform/update/Updater.h"
 
 #include "platform/defaults/Defaults.h"
-#include "platform/log/Log.h"
+#include "platform/log/Loggers.h"
 #include "platform/update/Installer.h"
 #include "platform/update/Signature.h"
 
@@ -22,7 +22,7 @@ namespace orvixel {
 namespace {
 
 const Logger& updateLog() {
-  static const Logger logger(QStringLiteral("app.orvixel.Orvixel"), QStringLiteral("update"));
+  static const Logger logger(kLogSubsystem, QStringLiteral("update"));
   return logger;
 }
 
