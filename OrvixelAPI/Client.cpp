@@ -1,7 +1,5 @@
 #include "OrvixelAPI/Client.h"
 
-#include <typeinfo>
-
 namespace orvixel::api {
 
 using namespace Operations;

@@ -11,7 +11,7 @@
 namespace orvixel::api {
 namespace {
 
-void appendEscaped(QByteArray& out, const QString& text, bool escapeSlashes = true) {
+void appendEscaped(QByteArray& out, const QString& text, bool escapeSlashes) {
   static const char hex[] = "0123456789abcdef";
   out.append('"');
   for (char c : text.toUtf8()) {
@@ -149,12 +149,6 @@ void write(QByteArray& out, const QJsonValue& value, const Options& o, int depth
 QByteArray writeJson(const QJsonValue& value, JsonStyle style, bool escapeSlashes) {
   QByteArray out;
   write(out, value, Options{style, escapeSlashes}, 0);
-  return out;
-}
-
-QByteArray quoteJson(const QString& text) {
-  QByteArray out;
-  appendEscaped(out, text);
   return out;
 }
 

@@ -15,7 +15,4 @@ enum class JsonStyle { Compact, Pretty };
 QByteArray writeJson(const QJsonValue& value, JsonStyle style = JsonStyle::Pretty,
                      bool escapeSlashes = true);
 
-// A JSON string literal (with its quotes) under the same escaping rules.
-QByteArray quoteJson(const QString& text);
-
 }  // namespace orvixel::api

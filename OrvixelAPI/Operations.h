@@ -103,8 +103,6 @@ struct PathOptionalBodyInput {
 namespace Operations {
 namespace S = Components::Schemas;
 
-template <class T>
-using Unauthorized = Documented<UnauthorizedStatus, T>;
 using ErrorBody = S::ErrorBody;
 
 #define ORVIXEL_API_OPERATION(Name, id_, method_, path_)  \

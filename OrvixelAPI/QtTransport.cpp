@@ -8,7 +8,7 @@
 #include <QNetworkRequest>
 #include <QThread>
 
-#include <map>
+#include <set>
 
 namespace orvixel::api {
 namespace {
@@ -23,11 +23,10 @@ QNetworkRequest makeRequest(const QUrl& url, const HttpRequest& request, int tim
   out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                    QNetworkRequest::SameOriginRedirectPolicy);
   // Several fields of one name go out as one header with the values joined.
-  std::map<QByteArray, QByteArray> seen;
-  for (const auto& [name, value] : request.headers.entries()) {
-    if (seen.contains(name.toLower())) continue;
-    seen.emplace(name.toLower(), value);
-    out.setRawHeader(name, *request.headers.value(name));
+  std::set<QByteArray> seen;
+  for (const auto& entry : request.headers.entries()) {
+    const QByteArray& name = entry.first;
+    if (seen.insert(name.toLower()).second) out.setRawHeader(name, *request.headers.value(name));
   }
   return out;
 }
