@@ -168,17 +168,23 @@ QString defaultStoreDir() {
          QStringLiteral("/Orvixel/Crashes");
 }
 
+// A ring line as addBreadcrumb writes it: "<ms since epoch>\t<category>\t<message>".
+std::optional<CrashBreadcrumb> parseCrumb(const QString& text) {
+  const QStringList parts = text.split('\t');
+  if (parts.size() < 3) return std::nullopt;
+  return CrashBreadcrumb{QDateTime::fromMSecsSinceEpoch(parts[0].toLongLong(), Qt::UTC), parts[1],
+                         parts.mid(2).join('\t')};
+}
+
 std::vector<CrashBreadcrumb> currentBreadcrumbs() {
   std::vector<CrashBreadcrumb> out;
   const uint64_t end = gNextCrumb.load();
   for (uint64_t i = end > kCrumbCount ? end - kCrumbCount : 0; i < end; ++i) {
     const CrumbSlot& slot = gCrumbs[i % kCrumbCount];
     if (slot.sequence.load() != i + 1) continue;
-    const QStringList parts =
-        QString::fromUtf8(slot.text, int(strnlen(slot.text, kCrumbLength))).split('\t');
-    if (parts.size() < 3) continue;
-    out.push_back({QDateTime::fromMSecsSinceEpoch(parts[0].toLongLong(), Qt::UTC), parts[1],
-                   parts.mid(2).join('\t')});
+    if (auto crumb =
+            parseCrumb(QString::fromUtf8(slot.text, int(strnlen(slot.text, kCrumbLength)))))
+      out.push_back(std::move(*crumb));
   }
   return out;
 }
@@ -343,10 +349,7 @@ std::optional<CrashEvent> CrashReporter::readPendingFile(const QString& path) {
     } else if (line.startsWith(QLatin1String("time "))) {
       event.time = QDateTime::fromSecsSinceEpoch(line.mid(5).toLongLong(), Qt::UTC);
     } else if (line.startsWith(QLatin1String("crumb "))) {
-      const QStringList parts = line.mid(6).split('\t');
-      if (parts.size() >= 3)
-        event.breadcrumbs.push_back({QDateTime::fromMSecsSinceEpoch(parts[0].toLongLong(), Qt::UTC),
-                                     parts[1], parts.mid(2).join('\t')});
+      if (auto crumb = parseCrumb(line.mid(6))) event.breadcrumbs.push_back(std::move(*crumb));
     } else if (line == QLatin1String("stack")) {
       inStack = true;
     }
