@@ -86,7 +86,7 @@ struct Desktop {
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) qWarning("the desktop window was not exposed");
     QTest::qWait(500);
   }
 };

@@ -131,7 +131,9 @@ TEST_F(ControllerX11Test, AreaCaptureStoresExactlyTheSelectedPixelsAndRepeatsAsP
   defaults().setValue(key::autoSave, false);
   QSignalSpy finished(controller_.get(), &CaptureController::commandFinished);
   controller_->capturePreviousArea();
-  if (finished.isEmpty()) ASSERT_TRUE(finished.wait(5000));
+  if (finished.isEmpty()) {
+    ASSERT_TRUE(finished.wait(5000));
+  }
   ASSERT_EQ(captures().size(), 2);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(capture(i).size(), QSize(250, 150));
 }
