@@ -3,21 +3,21 @@
 #include "OrvixelAPI/Account.h"
 #include "OrvixelAPI/BearerAuthMiddleware.h"
 #include "OrvixelAPI/TokenStore.h"
-#include "tests/api/AwaitTask.h"
 #include "tests/api/MemoryKeychain.h"
 #include "tests/api/RecordingTransport.h"
 #include "tests/support/FakeCloud.h"
+#include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 
 using namespace orvixel::api;
-using orvixel::api::test::awaitTask;
 using orvixel::api::test::MemoryKeychainTest;
 using orvixel::api::test::RecordingTransport;
 using orvixel::test::FakeCloud;
 using orvixel::test::FakeReply;
+using orvixel::test::runTask;
 
 namespace {
 
@@ -84,18 +84,18 @@ TEST_F(BearerAuth, ReadsTheTokenAnewForEveryRequest) {
   Client client(
       QUrl("https://api.example"), {}, transport,
       {std::make_shared<PresetAuthorization>(), std::make_shared<BearerAuthMiddleware>()});
-  awaitTask(client.getMe());
+  runTask(client.getMe());
   EXPECT_EQ(transport->sent.back().request.headers.values("Authorization"),
             std::vector<QByteArray>{"Basic old"});  // no token: left as it was
   TokenStore::save("t1");
-  awaitTask(client.listNotifications(Operations::ListNotifications::Query{}));
+  runTask(client.listNotifications(Operations::ListNotifications::Query{}));
   EXPECT_EQ(transport->sent.back().request.headers.values("Authorization"),
             std::vector<QByteArray>{"Bearer t1"});
   TokenStore::save("");
-  awaitTask(client.getMe());
+  runTask(client.getMe());
   EXPECT_EQ(transport->sent.back().request.headers.value("Authorization"), "Bearer ");
   keychain->failFind(-1);
-  awaitTask(client.getMe());
+  runTask(client.getMe());
   EXPECT_EQ(transport->sent.back().request.headers.value("Authorization"), "Basic old");
 }
 
@@ -108,14 +108,14 @@ TEST_F(BearerAuth, SignedOutHandlingClearsOnlyTheTokenThatWasRejected) {
   TokenStore::save("kept");
   keychain->failFind(-1);
   transport->answer(401, R"({"error":"unauthorized"})");
-  awaitTask(client.getMe());
+  runTask(client.getMe());
   keychain->failFind(0);
   EXPECT_FALSE(TokenStore::clearIfRejected());
   EXPECT_EQ(TokenStore::read(), "kept");
 
   // The request carried the token and was refused.
   transport->answer(401, R"({"error":"unauthorized"})");
-  awaitTask(client.getMe());
+  runTask(client.getMe());
   EXPECT_TRUE(TokenStore::clearIfRejected());
   EXPECT_FALSE(TokenStore::read());
 
@@ -127,7 +127,7 @@ TEST_F(BearerAuth, SignedOutHandlingClearsOnlyTheTokenThatWasRejected) {
 
 TEST_F(SignOut, WithoutATokenSendsNothing) {
   FakeCloud cloud;
-  awaitTask(signOut(cloud.apiURL()));
+  runTask(signOut(cloud.apiURL()));
   EXPECT_TRUE(cloud.requests().empty());
   EXPECT_EQ(keychain->itemCount(), 0);
 }
@@ -143,7 +143,7 @@ TEST_F(SignOut, PostsToTheAppendedPathThenForgetsTheToken) {
     SCOPED_TRACE(c.base.toStdString());
     TokenStore::save("abc");
     cloud.clearLog();
-    awaitTask(signOut(cloud.url(c.base)));
+    runTask(signOut(cloud.url(c.base)));
     ASSERT_EQ(cloud.requests().size(), 1u);
     const auto sent = cloud.requests().front();
     EXPECT_EQ(sent.method, "POST");
@@ -162,7 +162,7 @@ TEST_F(SignOut, GivesUpOnAServiceThatNeverAnswers) {
   TokenStore::save("abc");
   QElapsedTimer timer;
   timer.start();
-  awaitTask(signOut(cloud.apiURL()));
+  runTask(signOut(cloud.apiURL()));
   EXPECT_LT(timer.elapsed(), 20'000);
   EXPECT_FALSE(TokenStore::read());
 }
@@ -171,7 +171,7 @@ TEST_F(EmailSignIn, StoresTheReturnedTokenUnchanged) {
   FakeCloud cloud;
   cloud.script("POST", "/v1/auth/sign-in/email",
                FakeReply::empty(200).withHeader("Set-Auth-Token", "Tok/en+="));
-  awaitTask(signInWithEmail(cloud.apiURL(), "ada@example.test", "pa\"ss"));
+  runTask(signInWithEmail(cloud.apiURL(), "ada@example.test", "pa\"ss"));
   EXPECT_EQ(TokenStore::read(), "Tok/en+=");
   const auto sent = cloud.requests().front();
   EXPECT_EQ(sent.header("Content-Type"), "application/json");
@@ -194,7 +194,7 @@ TEST_F(EmailSignIn, OtherAnswersFailWithStatusAndBody) {
     SCOPED_TRACE(c.message.toStdString());
     cloud.script("POST", "/v1/auth/sign-in/email", c.reply);
     try {
-      awaitTask(signInWithEmail(cloud.apiURL(), "a", "b"));
+      runTask(signInWithEmail(cloud.apiURL(), "a", "b"));
       FAIL();
     } catch (const OrvixelError& e) {
       EXPECT_EQ(e.message, c.message);

@@ -1,14 +1,14 @@
 #include "OrvixelAPI/Client.h"
 #include "OrvixelAPI/QtTransport.h"
-#include "tests/api/AwaitTask.h"
 #include "tests/api/RecordingTransport.h"
+#include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvixel::api;
 using namespace orvixel::api::Operations;
-using orvixel::api::test::awaitTask;
 using orvixel::api::test::RecordingTransport;
+using orvixel::test::runTask;
 namespace S = orvixel::api::Components::Schemas;
 
 namespace {
@@ -28,7 +28,7 @@ class ClientCall : public ::testing::Test {
   template <class T>
   ClientError failureOf(QCoro::Task<T>&& task) {
     try {
-      awaitTask(std::move(task));
+      runTask(std::move(task));
     } catch (const ClientError& e) {
       return e;
     }
@@ -80,10 +80,10 @@ TEST_F(ClientCall, RendersPathParametersEscapedInPlaceholderOrder) {
         Case{"a.b_c~d-e", "/v1/uploads/a.b_c~d-e/abort"}, Case{"...", "/v1/uploads/.../abort"},
         Case{"?#%", "/v1/uploads/%3F%23%25/abort"}}) {
     SCOPED_TRACE(c.id.toStdString());
-    awaitTask(client.abortUpload(c.id));
+    runTask(client.abortUpload(c.id));
     EXPECT_EQ(last().request.path, c.path);
   }
-  awaitTask(client.deleteUploadComment(DeleteUploadComment::Path{"u1", "c9"}));
+  runTask(client.deleteUploadComment(DeleteUploadComment::Path{"u1", "c9"}));
   EXPECT_EQ(last().request.method, "DELETE");
   EXPECT_EQ(last().request.path, "/v1/uploads/u1/comments/c9");
 }
@@ -99,10 +99,10 @@ TEST_F(ClientCall, RefusesEmptyAndDotSegmentParametersBeforeSending) {
 }
 
 TEST_F(ClientCall, WritesQueryItemsInDeclaredOrder) {
-  awaitTask(client.listNotifications(ListNotifications::Query{}));
+  runTask(client.listNotifications(ListNotifications::Query{}));
   EXPECT_EQ(last().request.pathAndQuery(), "/v1/notifications");
   for (std::int64_t after : {42LL, 0LL, -7LL}) {
-    awaitTask(client.listNotifications(ListNotifications::Query{after}));
+    runTask(client.listNotifications(ListNotifications::Query{after}));
     EXPECT_EQ(last().request.pathAndQuery(),
               "/v1/notifications?after=" + QByteArray::number(after));
   }
@@ -112,14 +112,14 @@ TEST_F(ClientCall, WritesQueryItemsInDeclaredOrder) {
   query.limit = 20;
   query.q = "a b&c";
   query.cursor = "n/1";
-  awaitTask(client.listUploads(query));
+  runTask(client.listUploads(query));
   EXPECT_EQ(last().request.query, "cursor=n%2F1&limit=20&sort=size&q=a%20b%26c&kind=gif");
-  awaitTask(client.listUploads(ListUploads::Query{}));
+  runTask(client.listUploads(ListUploads::Query{}));
   EXPECT_EQ(last().request.pathAndQuery(), "/v1/uploads");
 }
 
 TEST_F(ClientCall, WritesAcceptFromTheEntriesWithQualities) {
-  awaitTask(client.getMe());
+  runTask(client.getMe());
   EXPECT_EQ(last().request.headers.value("Accept"), "application/json");
   EXPECT_FALSE(last().request.headers.contains("Content-Type"));
   EXPECT_FALSE(last().request.headers.contains("Content-Length"));
@@ -128,22 +128,22 @@ TEST_F(ClientCall, WritesAcceptFromTheEntriesWithQualities) {
   headers.accept = {{AcceptableContentType::json(), 500},
                     {AcceptableContentType::other("text/plain"), 1000},
                     {AcceptableContentType::other("*/*"), 0}};
-  awaitTask(client.getMe(headers));
+  runTask(client.getMe(headers));
   EXPECT_EQ(last().request.headers.value("Accept"),
             "application/json; q=0.500, text/plain, */*; q=0.000");
-  awaitTask(client.getMe(Headers{{}}));
+  runTask(client.getMe(Headers{{}}));
   EXPECT_EQ(last().request.headers.value("Accept"), "");
 }
 
 TEST_F(ClientCall, SendsBodiesSortedPrettyWithExactLength) {
-  awaitTask(client.completeUpload(IdPath{"abc"}));
+  runTask(client.completeUpload(IdPath{"abc"}));
   EXPECT_EQ(last().request.method, "POST");
   EXPECT_FALSE(last().body);
   EXPECT_FALSE(last().request.headers.contains("Content-Type"));
   EXPECT_FALSE(last().request.headers.contains("Content-Length"));
 
   S::CompleteUploadRequest parts{{{2, "\"e2\""}, {1, "e/1"}}};
-  awaitTask(client.completeUpload(IdPath{"abc"}, {}, json(parts)));
+  runTask(client.completeUpload(IdPath{"abc"}, {}, json(parts)));
   const QByteArray expected =
       "{\n  \"parts\": [\n    {\n      \"etag\": \"\\\"e2\\\"\",\n      \"partNumber\": 2\n    },\n"
       "    {\n      \"etag\": \"e\\/1\",\n      \"partNumber\": 1\n    }\n  ]\n}";
@@ -151,10 +151,10 @@ TEST_F(ClientCall, SendsBodiesSortedPrettyWithExactLength) {
   EXPECT_EQ(last().request.headers.value("Content-Type"), "application/json; charset=utf-8");
   EXPECT_EQ(last().request.headers.value("Content-Length"), QByteArray::number(expected.size()));
 
-  awaitTask(client.updateSettings({}, json(S::SettingsPatch{})));
+  runTask(client.updateSettings({}, json(S::SettingsPatch{})));
   EXPECT_EQ(last().request.method, "PATCH");
   EXPECT_EQ(*last().body, "{}");
-  awaitTask(client.getPartUrls(IdPath{"u"}, {}, json(S::PartUrlsRequest{})));
+  runTask(client.getPartUrls(IdPath{"u"}, {}, json(S::PartUrlsRequest{})));
   EXPECT_EQ(*last().body, "{\n  \"partNumbers\": []\n}");
 }
 
@@ -172,10 +172,10 @@ TEST_F(ClientCall, JudgesTheContentTypeOfDocumentedAnswers) {
                            "application/*", "application/json;", "garbage"}) {
     SCOPED_TRACE(type);
     transport->answer(200, me, {{"Content-Type", type}});
-    EXPECT_EQ(awaitTask(client.getMe()).ok().body.json().id, "1");
+    EXPECT_EQ(runTask(client.getMe()).ok().body.json().id, "1");
   }
   transport->answer(200, me, {});
-  EXPECT_NO_THROW(awaitTask(client.getMe()));
+  EXPECT_NO_THROW(runTask(client.getMe()));
   transport->answer(200, me, {{"Content-Type", "text/html"}});
   const ClientError e = failureOf(client.getMe());
   EXPECT_EQ(e.kind(), ClientError::Kind::UnexpectedContentType);
@@ -192,12 +192,12 @@ TEST_F(ClientCall, ReadsStatusesIntoAlternatives) {
   EXPECT_EQ(failureOf(client.getMe()).kind(), ClientError::Kind::MissingBody);
 
   transport->answer(204, "<html>", {{"Content-Type", "text/html"}});
-  EXPECT_TRUE(awaitTask(client.abortUpload("a")).is<NoContent>());
+  EXPECT_TRUE(runTask(client.abortUpload("a")).is<NoContent>());
   transport->answer(200, "{}");
-  EXPECT_EQ(awaitTask(client.abortUpload("a")).undocumented()->statusCode, 200);
+  EXPECT_EQ(runTask(client.abortUpload("a")).undocumented()->statusCode, 200);
 
   transport->answer(500, "oops", {{"X-Trace", "t1"}});
-  const auto out = awaitTask(client.getMe());
+  const auto out = runTask(client.getMe());
   ASSERT_TRUE(out.undocumented());
   EXPECT_EQ(out.undocumented()->statusCode, 500);
   EXPECT_EQ(out.undocumented()->payload.headerFields.value("x-trace"), "t1");
@@ -205,17 +205,17 @@ TEST_F(ClientCall, ReadsStatusesIntoAlternatives) {
 
   transport->answer(413, R"({"error":"quota_exceeded","usedBytes":700,"limitBytes":800})");
   S::CreateUploadRequest request;
-  const auto quota = awaitTask(client.createUpload({}, json(request)));
+  const auto quota = runTask(client.createUpload({}, json(request)));
   EXPECT_EQ(quota.contentTooLarge().body.json().usedBytes, 700);
   transport->answer(413, R"({"error":"over","usedBytes":700,"limitBytes":800})");
   EXPECT_EQ(failureOf(client.createUpload({}, json(request))).kind(), ClientError::Kind::Decoding);
   transport->answer(200, R"({"id":"a","slug":"b"})");
-  EXPECT_EQ(awaitTask(client.createUpload({}, json(request))).undocumented()->statusCode, 200);
+  EXPECT_EQ(runTask(client.createUpload({}, json(request))).undocumented()->statusCode, 200);
 }
 
 TEST_F(ClientCall, AccessorsNameTheExpectedAlternative) {
   transport->answer(404, R"({"error":"missing","message":"gone"})");
-  const auto out = awaitTask(client.abortUpload("a"));
+  const auto out = runTask(client.abortUpload("a"));
   EXPECT_EQ(out.notFound().body.json().message, "gone");
   try {
     out.noContent();
@@ -225,7 +225,7 @@ TEST_F(ClientCall, AccessorsNameTheExpectedAlternative) {
     EXPECT_EQ(e.actual(), "notFound");
   }
   transport->answer(500);
-  const auto undocumented = awaitTask(client.getMe());
+  const auto undocumented = runTask(client.getMe());
   try {
     undocumented.ok();
     FAIL();
@@ -239,7 +239,7 @@ TEST_F(ClientCall, RunsMiddlewaresInOrderBeforeTheTransport) {
   Client chained(QUrl("https://api.example"), {}, transport,
                  {std::make_shared<RecordingStep>("first", order),
                   std::make_shared<RecordingStep>("second", order)});
-  awaitTask(chained.getMe());
+  runTask(chained.getMe());
   EXPECT_EQ(order, (std::vector<QByteArray>{"first:getMe", "second:getMe"}));
   EXPECT_EQ(last().request.headers.values("X-Step"), (std::vector<QByteArray>{"first", "second"}));
   EXPECT_EQ(last().operationId, "getMe");

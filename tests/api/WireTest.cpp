@@ -4,9 +4,9 @@
 #include "OrvixelAPI/Account.h"
 #include "OrvixelAPI/QtTransport.h"
 #include "OrvixelAPI/TokenStore.h"
-#include "tests/api/AwaitTask.h"
 #include "tests/api/MemoryKeychain.h"
 #include "tests/support/FakeCloud.h"
+#include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 
 using namespace orvixel::api;
 using namespace orvixel::api::Operations;
-using orvixel::api::test::awaitTask;
 using orvixel::test::FakeCloud;
 using orvixel::test::FakeReply;
+using orvixel::test::runTask;
 namespace S = orvixel::api::Components::Schemas;
 
 namespace {
@@ -240,7 +240,7 @@ TEST_F(Wire, EveryOperationSendsItsRequestAndReadsItsAnswers) {
     for (const auto& [reply, expected] : c.answers) {
       cloud.clearLog();
       cloud.script(c.method, QByteArray(c.pathAndQuery).split('?').front(), reply);
-      EXPECT_EQ(awaitTask(c.run(client)), expected);
+      EXPECT_EQ(runTask(c.run(client)), expected);
       ASSERT_EQ(cloud.requests().size(), 1u);
       const auto sent = cloud.requests().front();
       EXPECT_EQ(sent.method, c.method);
@@ -263,12 +263,12 @@ TEST_F(Wire, DocumentedErrorStatusesAreAnswersNotFailures) {
   FakeCloud cloud;
   Client client = makeClient(cloud.apiURL());
   // The model refuses a missing token with 401, which must reach the reader as an answer.
-  EXPECT_EQ(awaitTask(client.getMe()).unauthorized().body.json().error, "unauthorized");
+  EXPECT_EQ(runTask(client.getMe()).unauthorized().body.json().error, "unauthorized");
   cloud.script("GET", "/v1/me", FakeReply::serverError(503));
-  EXPECT_EQ(awaitTask(client.getMe()).undocumented()->statusCode, 503);
+  EXPECT_EQ(runTask(client.getMe()).undocumented()->statusCode, 503);
   cloud.script("GET", "/v1/me", FakeReply::wrongContentType(401));
   try {
-    awaitTask(client.getMe());
+    runTask(client.getMe());
     FAIL();
   } catch (const ClientError& e) {
     EXPECT_EQ(e.kind(), ClientError::Kind::UnexpectedContentType);
@@ -280,19 +280,19 @@ TEST_F(Wire, StoredTokenGoesOutExactlyOnce) {
   cloud.setValidToken("abc");
   Client client = makeClient(cloud.apiURL());
   TokenStore::save("abc");
-  const auto me = awaitTask(client.getMe());
+  const auto me = runTask(client.getMe());
   EXPECT_EQ(me.ok().body.json().storageLimitBytes, 10LL * 1024 * 1024 * 1024);
   EXPECT_EQ(cloud.requests().back().headerCount("Authorization"), 1);
   EXPECT_EQ(cloud.requests().back().header("Authorization"), "Bearer abc");
   TokenStore::clear();
-  awaitTask(client.getMe());
+  runTask(client.getMe());
   EXPECT_FALSE(cloud.requests().back().header("Authorization"));
 }
 
 TEST_F(Wire, BaseURLKeepsItsPathAndLosesItsQuery) {
   FakeCloud cloud;
   QUrl base = cloud.url("/x?drop=1");
-  awaitTask(makeClient(base).getMe());
+  runTask(makeClient(base).getMe());
   EXPECT_EQ(cloud.requests().back().path, "/x/v1/me");
   EXPECT_TRUE(cloud.requests().back().query.isEmpty());
 }
@@ -314,14 +314,14 @@ TEST_F(Wire, TransportFailuresAreThrown) {
     cloud.clearScripts();
     cloud.script("GET", "/v1/me", c.reply, -1);  // Qt resends once after a dropped connection
     try {
-      awaitTask(client.getMe());
+      runTask(client.getMe());
       FAIL();
     } catch (const ClientError& e) {
       EXPECT_EQ(e.kind(), ClientError::Kind::Transport);
     }
   }
   Client nowhere(QUrl("relative/path"), {}, std::make_shared<QtTransport>());
-  EXPECT_THROW(awaitTask(nowhere.getMe()), ClientError);
+  EXPECT_THROW(runTask(nowhere.getMe()), ClientError);
 }
 
 TEST_F(Wire, RedirectsNeverCarryTheTokenToAnotherOrigin) {
@@ -330,7 +330,7 @@ TEST_F(Wire, RedirectsNeverCarryTheTokenToAnotherOrigin) {
   TokenStore::save("abc");
   cloud.script("GET", "/v1/me",
                FakeReply::empty(307).withHeader("Location", elsewhere.url("/v1/me").toEncoded()));
-  const auto out = awaitTask(makeClient(cloud.apiURL()).getMe());
+  const auto out = runTask(makeClient(cloud.apiURL()).getMe());
   EXPECT_EQ(out.undocumented()->statusCode, 307);
   EXPECT_TRUE(elsewhere.requests().empty());
 }
@@ -340,9 +340,9 @@ TEST_F(Wire, FailureTextsNeverShowTheToken) {
   TokenStore::save("very-secret-token");
   cloud.script("POST", "/v1/connect/token", FakeReply::wrongContentType(200));
   try {
-    awaitTask(makeClient(cloud.apiURL())
-                  .exchangeConnectCode(
-                      {}, json(S::ExchangeConnectCodeRequest{"code", "verifier-secret"})));
+    runTask(makeClient(cloud.apiURL())
+                .exchangeConnectCode(
+                    {}, json(S::ExchangeConnectCodeRequest{"code", "verifier-secret"})));
     FAIL();
   } catch (const ClientError& e) {
     EXPECT_EQ(cloud.requests().back().header("Authorization"), "Bearer very-secret-token");
@@ -374,6 +374,6 @@ TEST_F(Wire, CallsOutliveTheirClientAndRunSideBySide) {
     const QString a = co_await std::move(first);
     co_return QStringList{a, b};
   };
-  EXPECT_EQ(awaitTask(both()), (QStringList{"ok", "ok"}));
+  EXPECT_EQ(runTask(both()), (QStringList{"ok", "ok"}));
   EXPECT_EQ(cloud.requests().size(), 2u);
 }
