@@ -14,11 +14,6 @@
 
 #include <QUrl>
 
-#if __has_include("Orvixel/capture/CaptureEngineEntry.h")
-#include "Orvixel/capture/CaptureEngineEntry.h"
-#define ORVIXEL_HAS_ENGINE_ENTRY 1
-#endif
-
 namespace orvixel {
 
 EngineService::EngineService() : engine_(std::make_unique<orvixel::CaptureEngine>()) {}
@@ -46,16 +41,11 @@ void CoverService::hideDesktopCover() {
 
 std::unique_ptr<shell::CaptureController> makeCaptureController(
     shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow) {
-  // The shell may hold the engine through either entry point.
-  orvixel::CaptureEngine* realEngine = nullptr;
-  if (auto* service = dynamic_cast<EngineService*>(&engine)) realEngine = &service->engine();
-#ifdef ORVIXEL_HAS_ENGINE_ENTRY
-  if (auto* entry = dynamic_cast<CaptureEngineEntry*>(&engine)) realEngine = &entry->engine();
-#endif
+  auto* realEngine = dynamic_cast<EngineService*>(&engine);
   auto* realLibrary = dynamic_cast<LibraryService*>(&library);
   if (!realEngine || !realLibrary) return std::make_unique<shell::CaptureController>();
   CaptureController::Parts parts;
-  parts.devices = std::make_unique<SystemCaptureDevices>(*realEngine);
+  parts.devices = std::make_unique<SystemCaptureDevices>(realEngine->engine());
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
   return std::make_unique<CaptureController>(realLibrary->library(), std::move(parts));
 }
