@@ -86,6 +86,13 @@ bool XcbScreenSource::available() const {
   return d->x->open() && d->x->screen && qEnvironmentVariable("XDG_SESSION_TYPE") != "wayland";
 }
 
+const Connection& XcbScreenSource::requests() const {
+  if (!available())
+    throw ScreenError(ScreenError::Kind::Unavailable,
+                      QStringLiteral("No X11 display to read the screen from."));
+  return *d->x;
+}
+
 bool XcbScreenSource::usesSharedMemory() const {
   return d->x->shm;
 }
@@ -127,10 +134,7 @@ void XcbScreenSource::drainEvents() {
 }
 
 ShareableContent XcbScreenSource::content() {
-  const auto& x = *d->x;
-  if (!available())
-    throw ScreenError(ScreenError::Kind::Unavailable,
-                      QStringLiteral("No X11 display to read the screen from."));
+  const auto& x = requests();
   ShareableContent content;
   content.displays = readDisplays(x);
   {
@@ -152,10 +156,7 @@ ShareableContent XcbScreenSource::content() {
 
 QImage XcbScreenSource::grabDisplay(const DisplayInfo& display, const QRect& region,
                                     bool withCursor, const QList<uint32_t>& leftOut) {
-  const auto& x = *d->x;
-  if (!available())
-    throw ScreenError(ScreenError::Kind::Unavailable,
-                      QStringLiteral("No X11 display to read the screen from."));
+  const auto& x = requests();
   const QRect target = region.translated(display.frame.topLeft());
   const QRect visible = target & display.frame & x.rootRect();
   QImage image;
@@ -186,10 +187,7 @@ QImage XcbScreenSource::grabDisplay(const DisplayInfo& display, const QRect& reg
 
 QImage XcbScreenSource::grabDisplayIncluding(const DisplayInfo& display,
                                              const QList<uint32_t>& windows) {
-  const auto& x = *d->x;
-  if (!available())
-    throw ScreenError(ScreenError::Kind::Unavailable,
-                      QStringLiteral("No X11 display to read the screen from."));
+  const auto& x = requests();
   QImage image(display.frame.size(), QImage::Format_RGB32);
   image.fill(Qt::black);
   QList<uint32_t> others = windows;
@@ -202,10 +200,7 @@ QImage XcbScreenSource::grabDisplayIncluding(const DisplayInfo& display,
 }
 
 WindowGrab XcbScreenSource::grabWindow(uint32_t id) {
-  const auto& x = *d->x;
-  if (!available())
-    throw ScreenError(ScreenError::Kind::Unavailable,
-                      QStringLiteral("No X11 display to read the screen from."));
+  const auto& x = requests();
   const auto frames = topLevelsOf(x, {id});
   if (!frames.contains(id) || id == x.root) throw gone();
   const xcb_window_t frame = frames.value(id);

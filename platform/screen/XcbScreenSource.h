@@ -8,6 +8,10 @@
 
 namespace orvixel {
 
+namespace xcb {
+struct Connection;
+}
+
 // The X11 screen layer over XCB: RandR monitors, the window tree with EWMH properties, MIT-SHM
 // grabs of the root window (plain GetImage when shared memory is refused), XFixes for the pointer
 // and Composite for single windows and for what our own windows cover.
@@ -42,6 +46,8 @@ class XcbScreenSource : public ScreenSource {
   bool usesSharedMemory() const;
 
  private:
+  // The requests connection; throws ScreenError (Unavailable) unless available().
+  const xcb::Connection& requests() const;
   void drainEvents();
   void updateScales();
 

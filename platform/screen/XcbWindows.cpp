@@ -173,6 +173,7 @@ QList<DisplayInfo> readDisplays(const Connection& x) {
         reply(x.c, xcb_randr_get_monitors_reply, xcb_randr_get_monitors(x.c, x.root, 1));
     if (monitors) {
       std::vector<std::pair<DisplayInfo, xcb_get_atom_name_cookie_t>> pending;
+      std::optional<uint32_t> primary;
       for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
            xcb_randr_monitor_info_next(&it)) {
         const auto* m = it.data;
@@ -181,6 +182,7 @@ QList<DisplayInfo> readDisplays(const Connection& x) {
         // Monitors drawn on an output are named by it; a virtual monitor without one by its name.
         d.id = outputs > 0 ? xcb_randr_monitor_info_outputs(m)[0] : m->name;
         d.frame = QRect(m->x, m->y, m->width, m->height);
+        if (m->primary && !primary) primary = d.id;  // the first, should several claim it
         pending.push_back({d, xcb_get_atom_name(x.c, m->name)});
       }
       for (auto& [d, cookie] : pending) {
@@ -191,16 +193,8 @@ QList<DisplayInfo> readDisplays(const Connection& x) {
         if (d.id != 0 && !d.frame.isEmpty()) out.push_back(d);
       }
       // The primary monitor first, as the program's display list expects.
-      for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
-           xcb_randr_monitor_info_next(&it)) {
-        if (!it.data->primary) continue;
-        const uint32_t id = xcb_randr_monitor_info_outputs_length(it.data) > 0
-                                ? xcb_randr_monitor_info_outputs(it.data)[0]
-                                : it.data->name;
-        auto found = std::find_if(out.begin(), out.end(), [&](auto& d) { return d.id == id; });
-        if (found != out.end()) std::rotate(out.begin(), found, found + 1);
-        break;
-      }
+      auto found = std::find_if(out.begin(), out.end(), [&](auto& d) { return d.id == primary; });
+      if (found != out.end()) std::rotate(out.begin(), found, found + 1);
     }
   }
   if (out.isEmpty() && x.screen) {
