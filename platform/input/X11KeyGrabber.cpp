@@ -1,6 +1,7 @@
 #include "platform/input/X11KeyGrabber.h"
 
 #include "platform/log/Loggers.h"
+#include "platform/screen/XcbReply.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -12,8 +13,6 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-#include <cstdlib>
-
 namespace orvixel {
 namespace {
 
@@ -21,13 +20,6 @@ const Logger& inputLog() {
   static const Logger logger(kLogSubsystem, QStringLiteral("input"));
   return logger;
 }
-
-template <typename T>
-struct FreeDeleter {
-  void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using XcbPtr = std::unique_ptr<T, FreeDeleter<T>>;
 
 struct KeySymbolsDeleter {
   void operator()(xcb_key_symbols_t* p) const { xcb_key_symbols_free(p); }
@@ -71,11 +63,11 @@ X11KeyGrabber::X11KeyGrabber(QObject* parent) : KeyGrabber(parent) {
   numLockMask_ = lockMask();
 
   // Held keys then repeat as presses only, so one press gives one release.
-  XcbPtr<xcb_xkb_use_extension_reply_t> xkb(
+  xcb::Reply<xcb_xkb_use_extension_reply_t> xkb(
       xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr));
   if (xkb && xkb->supported) {
     const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-    XcbPtr<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
+    xcb::Reply<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
         connection_,
         xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0),
         nullptr));
@@ -104,8 +96,8 @@ void X11KeyGrabber::ungrabVariants(const Grab& grab) const {
 
 uint16_t X11KeyGrabber::lockMask() const {
   std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> symbols(xcb_key_symbols_alloc(connection_));
-  XcbPtr<xcb_keycode_t> numLock(xcb_key_symbols_get_keycode(symbols.get(), kNumLockSym));
-  XcbPtr<xcb_get_modifier_mapping_reply_t> mapping(
+  xcb::Reply<xcb_keycode_t> numLock(xcb_key_symbols_get_keycode(symbols.get(), kNumLockSym));
+  xcb::Reply<xcb_get_modifier_mapping_reply_t> mapping(
       xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
   if (!numLock || !mapping) return XCB_MOD_MASK_2;
   const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
@@ -121,7 +113,7 @@ std::optional<X11KeyGrabber::Grab> X11KeyGrabber::resolve(const KeyCombination& 
   const uint32_t sym = keysymForQtKey(combination.key);
   if (!sym) return std::nullopt;
   std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> symbols(xcb_key_symbols_alloc(connection_));
-  XcbPtr<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.get(), sym));
+  xcb::Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.get(), sym));
   if (!codes || *codes == XCB_NO_SYMBOL) return std::nullopt;
   Grab grab;
   grab.keycode = *codes;
@@ -144,8 +136,7 @@ KeyGrabber::Result X11KeyGrabber::grab(const KeyCombination& combination) {
     const uint16_t mods = resolved->modifiers | extra;
     xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 1, root_, mods, resolved->keycode,
                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    XcbPtr<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
-    if (error) {
+    if (!xcb::accepted(connection_, cookie)) {
       taken = true;
       break;
     }

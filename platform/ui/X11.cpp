@@ -7,14 +7,9 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace orvixel::x11 {
-
-void FreeDeleter::operator()(void* p) const {
-  std::free(p);
-}
 
 xcb_connection_t* connection() {
   auto* app = qGuiApp;

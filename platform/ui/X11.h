@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/screen/XcbReply.h"
+
 #include <QByteArray>
 
 #include <cstdint>
-#include <memory>
-
-struct xcb_connection_t;
 
 namespace orvixel::x11 {
 
@@ -16,12 +15,8 @@ uint32_t rootWindow();
 // The atom of `name`, interned once per name (0 without X11).
 uint32_t atom(const char* name);
 
-// Replies of xcb are malloc'ed; this owns one.
-struct FreeDeleter {
-  void operator()(void* p) const;
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+// Owns a malloc'ed xcb reply.
+using xcb::Reply;
 
 // The atoms of a window's _NET_WM_STATE.
 QList<uint32_t> netWmState(uint32_t window);
