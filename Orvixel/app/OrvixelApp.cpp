@@ -92,19 +92,25 @@ void OrvixelApp::makeTrayScene() {
 
 void OrvixelApp::updateTrayVisibility() {
   const bool show = defaults().boolValue(key::showMenuBarIcon);
-  if (show && !label_) makeTrayLabel();
-  tray_->setVisible(show);
-  if (show && !TrayItem::hostAvailable())
+  if (!show) {
+    tray_->setVisible(false);
+    return;
+  }
+  // Asking for the host is a round trip to the desktop; once is enough.
+  const bool hostAvailable = TrayItem::hostAvailable();
+  if (!label_) makeTrayLabel(hostAvailable);
+  tray_->setVisible(true);
+  if (!hostAvailable)
     appLog().notice(QStringLiteral(
         "no tray on this desktop: Orvixel stays reachable by its shortcuts and orvixel:// URLs"));
 }
 
-void OrvixelApp::makeTrayLabel() {
+void OrvixelApp::makeTrayLabel(bool hostAvailable) {
   label_ = std::make_unique<MenuBarLabel>(Services::shared().recording(), *tray_,
                                           [](const QString& id) { openScene(id); });
   // The label hands over its way of opening scenes only once it is on screen; without a tray host
   // it never is, and the History shortcut opens the plain fallback window instead.
-  if (!TrayItem::hostAvailable()) setSavedOpenWindowAction({});
+  if (!hostAvailable) setSavedOpenWindowAction({});
 }
 
 void OrvixelApp::reopen() {

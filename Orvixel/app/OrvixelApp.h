@@ -42,7 +42,7 @@ class OrvixelApp : public QObject {
   void willFinishLaunching();
   void didFinishLaunching();
   void makeTrayScene();
-  void makeTrayLabel();
+  void makeTrayLabel(bool hostAvailable);
   void updateTrayVisibility();
 
   SingleInstance& instance_;
