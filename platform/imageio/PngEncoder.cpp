@@ -49,7 +49,6 @@ uchar paeth(int a, int b, int c) {
 // One row under each filter type, keeping the one whose bytes, read as signed, sum smallest.
 void filterRow(const uchar* row, const uchar* above, qsizetype rowBytes, int bpp, char* out,
                std::vector<uchar> (&scratch)[5]) {
-  static const std::vector<uchar> zeros;
   for (auto& s : scratch) s.resize(size_t(rowBytes));
   for (qsizetype i = 0; i < rowBytes; ++i) {
     const int a = i >= bpp ? row[i - bpp] : 0;
@@ -177,9 +176,13 @@ QByteArray embeddedProfile(const QColorSpace& space) {
   return name + QByteArray(2, '\0') + packed;  // terminator, then compression method 0
 }
 
+quint32 dotsPerMeter(double dotsPerInch) {
+  return quint32(std::lround(dotsPerInch / 0.0254));
+}
+
 QByteArray encodedByQt(const QImage& image, double dotsPerInch) {
   QImage copy = image;
-  const int perMeter = int(std::lround(dotsPerInch / 0.0254));
+  const int perMeter = int(dotsPerMeter(dotsPerInch));
   copy.setDotsPerMeterX(perMeter);
   copy.setDotsPerMeterY(perMeter);
   QByteArray png;
@@ -199,9 +202,8 @@ QByteArray header(const QImage& pixels, bool alpha) {
 
 QByteArray physicalSize(double dotsPerInch) {
   QByteArray data;
-  const quint32 perMeter = quint32(std::lround(dotsPerInch / 0.0254));
-  putBigEndian(data, perMeter);
-  putBigEndian(data, perMeter);
+  putBigEndian(data, dotsPerMeter(dotsPerInch));
+  putBigEndian(data, dotsPerMeter(dotsPerInch));
   data.append(char(1));  // unit: metre
   return data;
 }
