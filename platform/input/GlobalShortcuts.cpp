@@ -17,7 +17,8 @@ std::unique_ptr<GlobalShortcuts>& facility() {
   return instance;
 }
 
-const QString kPrefix = QStringLiteral("shortcut.");
+// What every storage key of a name starts with.
+const QString kPrefix = ShortcutName::storageKeyFor(QString());
 
 }  // namespace
 
@@ -71,17 +72,17 @@ void GlobalShortcuts::reset(const QList<ShortcutName>& names) {
 }
 
 void GlobalShortcuts::disable(const QList<ShortcutName>& names) {
-  for (const auto& name : names) {
-    Entry& e = entry(name);
-    e.enabled = false;
-    refresh(e);
-  }
+  setEnabled(names, false);
 }
 
 void GlobalShortcuts::enable(const QList<ShortcutName>& names) {
+  setEnabled(names, true);
+}
+
+void GlobalShortcuts::setEnabled(const QList<ShortcutName>& names, bool enabled) {
   for (const auto& name : names) {
     Entry& e = entry(name);
-    e.enabled = true;
+    e.enabled = enabled;
     refresh(e);
   }
 }

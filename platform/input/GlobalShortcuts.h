@@ -98,6 +98,7 @@ class GlobalShortcuts : public QObject {
   };
 
   Entry& entry(const ShortcutName& name);
+  void setEnabled(const QList<ShortcutName>& names, bool enabled);
   void refresh(Entry& entry);
   void release(Entry& entry);
   void onReleased(const KeyCombination& combination);

@@ -47,18 +47,20 @@ QString AutostartLoginItem::filePath() {
          "/autostart/app.orvixel.Orvixel.desktop";
 }
 
-LoginItemStatus AutostartLoginItem::status() const {
+bool AutostartLoginItem::programFound() const {
   const QFileInfo program(executable_);
-  if (executable_.isEmpty() || !program.isFile() || !program.isExecutable())
-    return LoginItemStatus::NotFound;
+  return !executable_.isEmpty() && program.isFile() && program.isExecutable();
+}
+
+LoginItemStatus AutostartLoginItem::status() const {
+  if (!programFound()) return LoginItemStatus::NotFound;
   QFile file(filePath());
   if (!file.open(QIODevice::ReadOnly)) return LoginItemStatus::NotRegistered;
   return switchedOff(file.readAll()) ? LoginItemStatus::NotRegistered : LoginItemStatus::Enabled;
 }
 
 void AutostartLoginItem::registerItem() {
-  const QFileInfo program(executable_);
-  if (executable_.isEmpty() || !program.isFile() || !program.isExecutable())
+  if (!programFound())
     throw Error("Orvixel can't find its own program file, so it can't start at login.");
   const QString path = filePath();
   if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -74,7 +76,7 @@ void AutostartLoginItem::registerItem() {
                             "Icon=app.orvixel.Orvixel\n"
                             "Terminal=false\n"
                             "X-GNOME-Autostart-enabled=true\n")
-                            .arg(quoteExecArgument(program.absoluteFilePath()));
+                            .arg(quoteExecArgument(QFileInfo(executable_).absoluteFilePath()));
   file.write(entry.toUtf8());
   if (!file.commit()) throw Error(QString("%1 can't be written: %2").arg(path, file.errorString()));
 }

@@ -33,6 +33,9 @@ class AutostartLoginItem : public LoginItem {
   void unregisterItem() override;
 
  private:
+  // Whether the executable exists and may be run.
+  bool programFound() const;
+
   QString executable_;
 };
 

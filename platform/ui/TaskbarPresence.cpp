@@ -49,15 +49,18 @@ bool TaskbarPresence::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+bool TaskbarPresence::skipsTaskbar(const QWindow* window) const {
+  return !isOrdinaryWindow(window) || policy_ == ActivationPolicy::Accessory;
+}
+
 void TaskbarPresence::apply(QWindow* window) const {
   if (!window->handle()) return;
-  const bool hide = !isOrdinaryWindow(window) || policy_ == ActivationPolicy::Accessory;
   x11::setNetWmStateProperty(uint32_t(window->winId()), x11::atom("_NET_WM_STATE_SKIP_TASKBAR"),
-                             hide);
+                             skipsTaskbar(window));
 }
 
 void TaskbarPresence::applyNow(QWindow* window) const {
-  const bool hide = !isOrdinaryWindow(window) || policy_ == ActivationPolicy::Accessory;
+  const bool hide = skipsTaskbar(window);
   const uint32_t skip = x11::atom("_NET_WM_STATE_SKIP_TASKBAR");
   // A mapped window's state belongs to the window manager, which takes requests; an unmapped
   // one's is read from the property when it is mapped.

@@ -35,6 +35,8 @@ class TaskbarPresence : public QObject {
 
  private:
   explicit TaskbarPresence(QObject* parent = nullptr);
+  // Whether the window stays out of the taskbar under the current policy.
+  bool skipsTaskbar(const QWindow* window) const;
   void apply(QWindow* window) const;
   void applyNow(QWindow* window) const;
 
