@@ -19,21 +19,8 @@ bool observableEqual(const T& a, const T& b) {
     return a == b;
 }
 
-// Stores `value` into `field` and emits `signal` on `owner` only when the value differs from the
-// stored one; an equal value is left alone silently. Returns whether it changed. The signal may
-// take no argument or the new value.
-template <typename T, typename U, typename Owner, typename... Args>
-bool assignIfChanged(T& field, U&& value, Owner* owner, void (Owner::*signal)(Args...)) {
-  if (observableEqual<T>(field, value)) return false;
-  field = std::forward<U>(value);
-  if constexpr (sizeof...(Args) == 0)
-    (owner->*signal)();
-  else
-    (owner->*signal)(field);
-  return true;
-}
-
-// Emits `signal` after every store, for lists of objects, which notify on every change.
+// Emits `signal` after every store, for lists of objects, which notify on every change. The
+// signal may take no argument or the new value.
 template <typename T, typename U, typename Owner, typename... Args>
 void assignAndNotify(T& field, U&& value, Owner* owner, void (Owner::*signal)(Args...)) {
   field = std::forward<U>(value);
@@ -41,6 +28,15 @@ void assignAndNotify(T& field, U&& value, Owner* owner, void (Owner::*signal)(Ar
     (owner->*signal)();
   else
     (owner->*signal)(field);
+}
+
+// Stores `value` into `field` and emits `signal` on `owner` only when the value differs from the
+// stored one; an equal value is left alone silently. Returns whether it changed.
+template <typename T, typename U, typename Owner, typename... Args>
+bool assignIfChanged(T& field, U&& value, Owner* owner, void (Owner::*signal)(Args...)) {
+  if (observableEqual<T>(field, value)) return false;
+  assignAndNotify(field, std::forward<U>(value), owner, signal);
+  return true;
 }
 
 }  // namespace orvixel
