@@ -5,50 +5,25 @@
 #include "OrvixelAPI/QtTransport.h"
 #include "OrvixelAPI/TokenStore.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace orvixel::api {
 namespace {
 
-constexpr qint64 kMaxBodyBytes = 8 * 1024 * 1024;
-
-struct PlainAnswer {
-  int status = 0;
-  HeaderFields headers;
-  QByteArray body;
-};
-
-// One POST through its own network manager; none when no HTTP answer came.
-QCoro::Task<std::optional<PlainAnswer>> post(QUrl url, HeaderFields headers, QByteArray body,
-                                             int timeoutMs) {
+// One POST through its own network manager under the transport's rules; none when no HTTP
+// answer came.
+QCoro::Task<std::optional<TransportResponse>> post(QUrl url, HeaderFields headers, QByteArray body,
+                                                   int timeoutMs) {
   QNetworkAccessManager manager;
-  QNetworkRequest request(url);
-  request.setTransferTimeout(timeoutMs);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::SameOriginRedirectPolicy);
-  for (const auto& [name, value] : headers.entries()) request.setRawHeader(name, value);
-  std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
-  bool tooLarge = false;
-  QNetworkReply* raw = reply.get();
-  QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                   [raw, &tooLarge](qint64 got, qint64) {
-                     if (got > kMaxBodyBytes && !tooLarge) {
-                       tooLarge = true;
-                       raw->abort();
-                     }
-                   });
-  co_await raw;
-  const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (tooLarge || !status.isValid()) co_return std::nullopt;
-  PlainAnswer answer;
-  answer.status = status.toInt();
-  for (const auto& [name, value] : raw->rawHeaderPairs()) answer.headers.add(name, value);
-  answer.body = raw->readAll();
-  co_return answer;
+  QtTransport::Settings settings;
+  settings.timeoutMs = timeoutMs;
+  try {
+    co_return co_await QtTransport::exchange(manager, std::move(url), "POST", std::move(headers),
+                                             std::move(body), settings);
+  } catch (const TransportError&) {
+    co_return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -91,15 +66,15 @@ QCoro::Task<void> signInWithEmail(QUrl baseURL, QString email, QString password)
   const auto answer = co_await post(appendingPath(baseURL, QStringLiteral("v1/auth/sign-in/email")),
                                     headers, body, 60'000);
   if (!answer) throw TransportError(QStringLiteral("The sign-in request got no answer."));
-  const auto token = answer->headers.value("set-auth-token");
+  const auto token = answer->response.headers.value("set-auth-token");
   // An empty token would count as signed in while every request fails; it is a failed sign-in.
-  if (answer->status == 200 && token && !token->isEmpty()) {
+  if (answer->response.status == 200 && token && !token->isEmpty()) {
     TokenStore::save(QString::fromUtf8(*token));
     co_return;
   }
   throw OrvixelError(QStringLiteral("Sign-in failed (%1): %2")
-                         .arg(answer->status)
-                         .arg(QString::fromUtf8(answer->body)));
+                         .arg(answer->response.status)
+                         .arg(QString::fromUtf8(*answer->body)));
 }
 
 }  // namespace orvixel::api

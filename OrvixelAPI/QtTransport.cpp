@@ -17,16 +17,16 @@ struct ReplyDeleter {
   void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 
-QNetworkRequest makeRequest(const QUrl& url, const HttpRequest& request, int timeoutMs) {
+QNetworkRequest makeRequest(const QUrl& url, const HeaderFields& headers, int timeoutMs) {
   QNetworkRequest out(url);
   out.setTransferTimeout(timeoutMs);
   out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                    QNetworkRequest::SameOriginRedirectPolicy);
   // Several fields of one name go out as one header with the values joined.
   std::set<QByteArray> seen;
-  for (const auto& entry : request.headers.entries()) {
+  for (const auto& entry : headers.entries()) {
     const QByteArray& name = entry.first;
-    if (seen.insert(name.toLower()).second) out.setRawHeader(name, *request.headers.value(name));
+    if (seen.insert(name.toLower()).second) out.setRawHeader(name, *headers.value(name));
   }
   return out;
 }
@@ -47,27 +47,31 @@ QUrl QtTransport::joinURL(const QUrl& baseURL, const HttpRequest& request) {
 
 QCoro::Task<TransportResponse> QtTransport::send(HttpRequest request,
                                                  std::optional<QByteArray> body, QUrl baseURL,
-                                                 QString operationId) {
+                                                 QString) {
   const QUrl url = joinURL(baseURL, request);
   if (!url.isValid())
     throw TransportError(QStringLiteral("the request address could not be formed"));
-  std::unique_ptr<QNetworkAccessManager> own;
-  QNetworkAccessManager* manager = nullptr;
   if (QThread::currentThread() == home_) {
     if (!manager_) manager_ = std::make_unique<QNetworkAccessManager>();
-    manager = manager_.get();
-  } else {
-    own = std::make_unique<QNetworkAccessManager>();
-    manager = own.get();
+    co_return co_await exchange(*manager_, url, request.method, request.headers, std::move(body),
+                                settings_);
   }
+  QNetworkAccessManager own;
+  co_return co_await exchange(own, url, request.method, request.headers, std::move(body),
+                              settings_);
+}
 
-  const QNetworkRequest networkRequest = makeRequest(url, request, settings_.timeoutMs);
+QCoro::Task<TransportResponse> QtTransport::exchange(QNetworkAccessManager& manager, QUrl url,
+                                                     QByteArray method, HeaderFields headers,
+                                                     std::optional<QByteArray> body,
+                                                     Settings settings) {
+  const QNetworkRequest networkRequest = makeRequest(url, headers, settings.timeoutMs);
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-      body ? manager->sendCustomRequest(networkRequest, request.method, *body)
-           : manager->sendCustomRequest(networkRequest, request.method));
+      body ? manager.sendCustomRequest(networkRequest, method, *body)
+           : manager.sendCustomRequest(networkRequest, method));
 
   bool tooLarge = false;
-  const qint64 cap = settings_.maxBodyBytes;
+  const qint64 cap = settings.maxBodyBytes;
   QNetworkReply* raw = reply.get();
   QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
                    [raw, cap, &tooLarge](qint64 got, qint64) {

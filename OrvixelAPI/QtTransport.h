@@ -34,6 +34,13 @@ class QtTransport : public ClientTransport {
   // The address a request goes to, or an invalid URL when none can be formed.
   static QUrl joinURL(const QUrl& baseURL, const HttpRequest& request);
 
+  // One request to a formed address on `manager` under the rules above (timeout, same-origin
+  // redirects, several fields of one name joined, the answer read up to the cap). Throws
+  // TransportError when no answer came or it is larger than the cap.
+  static QCoro::Task<TransportResponse> exchange(QNetworkAccessManager& manager, QUrl url,
+                                                 QByteArray method, HeaderFields headers,
+                                                 std::optional<QByteArray> body, Settings settings);
+
  private:
   Settings settings_;
   QThread* home_;
