@@ -2,38 +2,17 @@
 
 #include "Orvixel/capture/ScreenInfo.h"
 #include "platform/screen/ScreenSource.h"
+#include "platform/ui/X11.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <cmath>
-#include <memory>
 
 namespace orvixel {
-
-namespace {
-
-xcb_connection_t* x11Connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_window_t rootWindow(xcb_connection_t* c) {
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-  return it.rem ? it.data->root : XCB_NONE;
-}
-
-}  // namespace
 
 OverlaySystemHost::OverlaySystemHost(QObject* parent) : OverlayHost(parent) {
   changed_.setSingleShot(true);
@@ -86,13 +65,13 @@ double OverlaySystemHost::primaryScreenHeight() const {
 
 void OverlaySystemHost::warpPointer(QPointF topLeftGlobal) {
   const QPointF pixel = toXPixels(fromTopDown(topLeftGlobal));
-  xcb_connection_t* c = x11Connection();
+  xcb_connection_t* c = x11::connection();
   if (!c) {
     QCursor::setPos(toQt(fromTopDown(topLeftGlobal)).toPoint());
     return;
   }
   // Qt's own warp takes whole logical pixels, too coarse for one device pixel at 2x.
-  xcb_warp_pointer(c, XCB_NONE, rootWindow(c), 0, 0, 0, 0, qint16(std::lround(pixel.x())),
+  xcb_warp_pointer(c, XCB_NONE, x11::rootWindow(), 0, 0, 0, 0, qint16(std::lround(pixel.x())),
                    qint16(std::lround(pixel.y())));
   xcb_flush(c);
 }
@@ -102,16 +81,13 @@ QList<WindowInfo> OverlaySystemHost::onScreenWindows() {
 }
 
 bool OverlaySystemHost::needsBackdrop() const {
-  xcb_connection_t* c = x11Connection();
+  xcb_connection_t* c = x11::connection();
   if (!c) return false;
-  const QByteArray name = "_NET_WM_CM_S0";
-  XcbReply<xcb_intern_atom_reply_t> atom(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, name.size(), name.constData()), nullptr),
-      &std::free);
-  if (!atom || atom->atom == XCB_NONE) return true;  // never interned: nobody owns it
-  XcbReply<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr),
-      &std::free);
+  // A running compositing manager owns this selection.
+  const uint32_t selection = x11::atom("_NET_WM_CM_S0");
+  if (selection == XCB_NONE) return true;
+  x11::Reply<xcb_get_selection_owner_reply_t> owner(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
   return !owner || owner->owner == XCB_NONE;
 }
 
