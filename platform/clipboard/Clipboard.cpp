@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include "platform/core/ProcessWide.h"
 
 namespace orvixel {
 
@@ -26,20 +27,18 @@ bool MemoryClipboard::write(std::unique_ptr<QMimeData> data) {
 }
 
 namespace {
-std::unique_ptr<Clipboard>& slot() {
-  static std::unique_ptr<Clipboard> board;
+ProcessWide<Clipboard>& slot() {
+  static ProcessWide<Clipboard> board;
   return board;
 }
 }  // namespace
 
 Clipboard& clipboard() {
-  auto& board = slot();
-  if (!board) board = std::make_unique<SystemClipboard>();
-  return *board;
+  return slot().get([] { return std::make_unique<SystemClipboard>(); });
 }
 
 std::unique_ptr<Clipboard> setClipboard(std::unique_ptr<Clipboard> board) {
-  return std::exchange(slot(), std::move(board));
+  return slot().exchange(std::move(board));
 }
 
 }  // namespace orvixel

@@ -1,5 +1,6 @@
 #include "platform/info/Info.h"
 
+#include "platform/core/ProcessWide.h"
 #include "platform/log/Loggers.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <mutex>
 
 namespace orvixel {
 namespace {
@@ -71,38 +70,26 @@ std::optional<QString> MemoryInfo::value(const QString& key) const {
 
 namespace {
 
-std::mutex& infoMutex() {
-  static std::mutex mutex;
-  return mutex;
+ProcessWide<Info>& infoStore() {
+  static ProcessWide<Info> slot;
+  return slot;
 }
 
-std::unique_ptr<Info>& infoStore() {
-  static std::unique_ptr<Info> instance;
-  return instance;
+std::unique_ptr<Info> locatedInfo() {
+  const QString path = JsonFileInfo::locate();
+  if (!path.isEmpty()) return std::make_unique<JsonFileInfo>(path);
+  platformLog().error("no information list (Info.json) beside the program or in ../share/orvixel");
+  return std::make_unique<MemoryInfo>();
 }
 
 }  // namespace
 
 const Info& info() {
-  std::lock_guard lock(infoMutex());
-  auto& store = infoStore();
-  if (!store) {
-    const QString path = JsonFileInfo::locate();
-    if (path.isEmpty()) {
-      platformLog().error(
-          "no information list (Info.json) beside the program or in ../share/orvixel");
-      store = std::make_unique<MemoryInfo>();
-    } else {
-      store = std::make_unique<JsonFileInfo>(path);
-    }
-  }
-  return *store;
+  return infoStore().get(locatedInfo);
 }
 
 std::unique_ptr<Info> setInfo(std::unique_ptr<Info> next) {
-  std::lock_guard lock(infoMutex());
-  std::swap(infoStore(), next);
-  return next;
+  return infoStore().exchange(std::move(next));
 }
 
 }  // namespace orvixel

@@ -1,5 +1,6 @@
 #include "platform/input/GlobalShortcuts.h"
 
+#include "platform/core/ProcessWide.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/X11KeyGrabber.h"
 #include "platform/log/Loggers.h"
@@ -12,8 +13,8 @@ const Logger& inputLog() {
   return logger;
 }
 
-std::unique_ptr<GlobalShortcuts>& facility() {
-  static std::unique_ptr<GlobalShortcuts> instance;
+ProcessWide<GlobalShortcuts>& facility() {
+  static ProcessWide<GlobalShortcuts> instance;
   return instance;
 }
 
@@ -166,14 +167,13 @@ void GlobalShortcuts::onStoreChanged(const QString& key) {
 }
 
 GlobalShortcuts& globalShortcuts() {
-  if (!facility())
-    facility() = std::make_unique<GlobalShortcuts>(std::make_unique<X11KeyGrabber>(), defaults());
-  return *facility();
+  return facility().get([] {
+    return std::make_unique<GlobalShortcuts>(std::make_unique<X11KeyGrabber>(), defaults());
+  });
 }
 
 std::unique_ptr<GlobalShortcuts> setGlobalShortcuts(std::unique_ptr<GlobalShortcuts> next) {
-  std::swap(facility(), next);
-  return next;
+  return facility().exchange(std::move(next));
 }
 
 }  // namespace orvixel

@@ -1,10 +1,9 @@
 #include "platform/permissions/Permissions.h"
 
 #include <QGuiApplication>
+#include "platform/core/ProcessWide.h"
 
 #include <xcb/xcb.h>
-
-#include <mutex>
 
 namespace orvixel {
 namespace {
@@ -65,28 +64,19 @@ QString FakePermissions::reason(Permission permission) const {
 
 namespace {
 
-std::mutex& permissionsMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::unique_ptr<Permissions>& permissionsStore() {
-  static std::unique_ptr<Permissions> instance;
-  return instance;
+ProcessWide<Permissions>& permissionsStore() {
+  static ProcessWide<Permissions> slot;
+  return slot;
 }
 
 }  // namespace
 
 Permissions& permissions() {
-  std::lock_guard lock(permissionsMutex());
-  if (!permissionsStore()) permissionsStore() = std::make_unique<X11Permissions>();
-  return *permissionsStore();
+  return permissionsStore().get([] { return std::make_unique<X11Permissions>(); });
 }
 
 std::unique_ptr<Permissions> setPermissions(std::unique_ptr<Permissions> next) {
-  std::lock_guard lock(permissionsMutex());
-  std::swap(permissionsStore(), next);
-  return next;
+  return permissionsStore().exchange(std::move(next));
 }
 
 }  // namespace orvixel

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+#include "platform/core/ProcessWide.h"
 
 namespace orvixel {
 namespace {
@@ -203,21 +204,19 @@ DesktopPicture LinuxDesktopPictures::pictureOf(const QString& screenName, int sc
 }
 
 namespace {
-std::unique_ptr<DesktopPictureSource>& pictureSlot() {
-  static std::unique_ptr<DesktopPictureSource> source;
+ProcessWide<DesktopPictureSource>& pictureSlot() {
+  static ProcessWide<DesktopPictureSource> source;
   return source;
 }
 }  // namespace
 
 DesktopPictureSource& desktopPictures() {
-  auto& s = pictureSlot();
-  if (!s) s = std::make_unique<LinuxDesktopPictures>();
-  return *s;
+  return pictureSlot().get([] { return std::make_unique<LinuxDesktopPictures>(); });
 }
 
 std::unique_ptr<DesktopPictureSource> setDesktopPictures(
     std::unique_ptr<DesktopPictureSource> source) {
-  return std::exchange(pictureSlot(), std::move(source));
+  return pictureSlot().exchange(std::move(source));
 }
 
 }  // namespace orvixel

@@ -1,5 +1,6 @@
 #include "platform/screen/ScreenSource.h"
 
+#include "platform/core/ProcessWide.h"
 #include "platform/screen/XcbScreenSource.h"
 
 #include <QCoreApplication>
@@ -7,8 +8,8 @@
 namespace orvixel {
 namespace {
 
-std::unique_ptr<ScreenSource>& slot() {
-  static std::unique_ptr<ScreenSource> source;
+ProcessWide<ScreenSource>& slot() {
+  static ProcessWide<ScreenSource> source;
   return source;
 }
 
@@ -17,21 +18,21 @@ void dropWithApplication() {
   static bool connected = false;
   if (connected || !QCoreApplication::instance()) return;
   connected = true;
-  QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { slot().reset(); });
+  QObject::connect(QCoreApplication::instance(), &QObject::destroyed,
+                   [] { slot().exchange(nullptr); });
 }
 
 }  // namespace
 
 ScreenSource& screenSource() {
-  auto& source = slot();
-  if (!source) source = std::make_unique<XcbScreenSource>();
+  ScreenSource& source = slot().get([] { return std::make_unique<XcbScreenSource>(); });
   dropWithApplication();
-  return *source;
+  return source;
 }
 
 std::unique_ptr<ScreenSource> setScreenSource(std::unique_ptr<ScreenSource> source) {
   dropWithApplication();
-  return std::exchange(slot(), std::move(source));
+  return slot().exchange(std::move(source));
 }
 
 }  // namespace orvixel

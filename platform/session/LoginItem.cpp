@@ -1,6 +1,7 @@
 #include "platform/session/LoginItem.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/ProcessWide.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,8 +9,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include <mutex>
 
 namespace orvixel {
 namespace {
@@ -89,28 +88,19 @@ void AutostartLoginItem::unregisterItem() {
 
 namespace {
 
-std::mutex& itemMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::unique_ptr<LoginItem>& itemStore() {
-  static std::unique_ptr<LoginItem> instance;
-  return instance;
+ProcessWide<LoginItem>& itemStore() {
+  static ProcessWide<LoginItem> slot;
+  return slot;
 }
 
 }  // namespace
 
 LoginItem& loginItem() {
-  std::lock_guard lock(itemMutex());
-  if (!itemStore()) itemStore() = std::make_unique<AutostartLoginItem>();
-  return *itemStore();
+  return itemStore().get([] { return std::make_unique<AutostartLoginItem>(); });
 }
 
 std::unique_ptr<LoginItem> setLoginItem(std::unique_ptr<LoginItem> next) {
-  std::lock_guard lock(itemMutex());
-  std::swap(itemStore(), next);
-  return next;
+  return itemStore().exchange(std::move(next));
 }
 
 }  // namespace orvixel

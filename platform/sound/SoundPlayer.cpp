@@ -1,5 +1,6 @@
 #include "platform/sound/SoundPlayer.h"
 
+#include "platform/core/ProcessWide.h"
 #include "platform/log/Loggers.h"
 
 #include <QDir>
@@ -12,8 +13,8 @@
 namespace orvixel {
 namespace {
 
-std::unique_ptr<SoundPlayer>& instance() {
-  static std::unique_ptr<SoundPlayer> player;
+ProcessWide<SoundPlayer>& instance() {
+  static ProcessWide<SoundPlayer> player;
   return player;
 }
 
@@ -80,15 +81,11 @@ void CanberraSoundPlayer::restart(const QString& name) {
 }
 
 SoundPlayer& soundPlayer() {
-  auto& player = instance();
-  if (!player) player = std::make_unique<CanberraSoundPlayer>();
-  return *player;
+  return instance().get([] { return std::make_unique<CanberraSoundPlayer>(); });
 }
 
 std::unique_ptr<SoundPlayer> setSoundPlayer(std::unique_ptr<SoundPlayer> next) {
-  auto previous = std::move(instance());
-  instance() = std::move(next);
-  return previous;
+  return instance().exchange(std::move(next));
 }
 
 }  // namespace orvixel
