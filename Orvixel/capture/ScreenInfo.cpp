@@ -1,5 +1,7 @@
 #include "Orvixel/capture/ScreenInfo.h"
 
+#include "platform/screen/XcbReply.h"
+
 #include <QtGui/qguiapplication_platform.h>
 #include <QCursor>
 #include <QGuiApplication>
@@ -11,9 +13,7 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <memory>
 
 namespace orvixel {
 namespace {
@@ -137,15 +137,10 @@ const Placed* holdingMost(const std::vector<Placed>& all, const QRectF& rect,
   return nearest(all, rect.center(), [space](const Placed& p) { return p.*space; });
 }
 
-// RandR output ids by screen name, refreshed whenever a name is not found.
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
+using xcb::Reply;
 
 QString atomName(xcb_connection_t* c, xcb_atom_t atom) {
-  XcbReply<xcb_get_atom_name_reply_t> reply(
+  Reply<xcb_get_atom_name_reply_t> reply(
       xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
   if (!reply) return {};
   return QString::fromUtf8(xcb_get_atom_name_name(reply.get()),
@@ -156,14 +151,14 @@ QHash<QString, DisplayID> readOutputIds(xcb_connection_t* c) {
   QHash<QString, DisplayID> ids;
   for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it)) {
     const xcb_window_t root = it.data->root;
-    XcbReply<xcb_randr_get_screen_resources_current_reply_t> res(
+    Reply<xcb_randr_get_screen_resources_current_reply_t> res(
         xcb_randr_get_screen_resources_current_reply(
             c, xcb_randr_get_screen_resources_current(c, root), nullptr));
     if (res) {
       const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(res.get());
       const int count = xcb_randr_get_screen_resources_current_outputs_length(res.get());
       for (int i = 0; i < count; ++i) {
-        XcbReply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+        Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
             c, xcb_randr_get_output_info(c, outputs[i], res->config_timestamp), nullptr));
         if (!info) continue;
         const QString name = QString::fromUtf8(
@@ -173,7 +168,7 @@ QHash<QString, DisplayID> readOutputIds(xcb_connection_t* c) {
       }
     }
     // Qt names a screen after its RandR monitor; a monitor shows the display of its first output.
-    XcbReply<xcb_randr_get_monitors_reply_t> monitors(
+    Reply<xcb_randr_get_monitors_reply_t> monitors(
         xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
     if (!monitors) continue;
     for (auto m = xcb_randr_get_monitors_monitors_iterator(monitors.get()); m.rem;
@@ -193,6 +188,7 @@ xcb_connection_t* x11Connection() {
   return x11 ? x11->connection() : nullptr;
 }
 
+// RandR output ids by screen name, refreshed whenever a name is not found.
 DisplayID randrOutputOf(xcb_connection_t* c, const QString& name) {
   static QMutex mutex;
   static QHash<QString, DisplayID> ids;
