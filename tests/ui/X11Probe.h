@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
@@ -65,13 +64,7 @@ inline WId topLevelOf(WId window) {
 
 // Keeps the event loop running until `done` holds or the time runs out; returns `done()`.
 inline bool eventually(const std::function<bool()>& done, int ms = 3000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QTest::qWait(25);
-  }
-  return true;
+  return QTest::qWaitFor(done, ms);
 }
 
 }  // namespace orvixel::test
