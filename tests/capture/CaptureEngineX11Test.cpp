@@ -6,6 +6,7 @@
 #include "Orvixel/capture/Wallpaper.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/defaults/MemoryDefaults.h"
+#include "platform/screen/XcbReply.h"
 #include "platform/screen/XcbScreenSource.h"
 #include "platform/ui/FloatingPanel.h"
 #include "tests/capture/AwaitTask.h"
@@ -41,6 +42,47 @@ bool allPixels(const QImage& image, QRgb rgb) {
       if ((image.pixel(x, y) & 0xffffff) != (rgb & 0xffffff)) return false;
   return true;
 }
+
+// A root window background of one colour, published from a client of its own as desktops publish
+// theirs (_XROOTPMAP_ID); taken down when the test ends, early or not.
+class RootBackground {
+ public:
+  explicit RootBackground(uint32_t colour) : c_(xcb_connect(nullptr, nullptr)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    root_ = screen->root;
+    pixmap_ = xcb_generate_id(c_);
+    xcb_create_pixmap(c_, screen->root_depth, pixmap_, root_, screen->width_in_pixels,
+                      screen->height_in_pixels);
+    const xcb_gcontext_t gc = xcb_generate_id(c_);
+    xcb_create_gc(c_, gc, pixmap_, XCB_GC_FOREGROUND, &colour);
+    const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    xcb_poly_fill_rectangle(c_, pixmap_, gc, 1, &all);
+    xcb_free_gc(c_, gc);
+    const char name[] = "_XROOTPMAP_ID";
+    const xcb::Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr));
+    property_ = atom ? atom->atom : XCB_NONE;
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, property_, XCB_ATOM_PIXMAP, 32, 1,
+                        &pixmap_);
+    // A round trip: the server has the picture before the engine looks.
+    const xcb::Reply<xcb_get_input_focus_reply_t> synced(
+        xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
+  ~RootBackground() {
+    xcb_delete_property(c_, root_, property_);
+    xcb_free_pixmap(c_, pixmap_);
+    xcb_flush(c_);
+    xcb_disconnect(c_);
+  }
+  RootBackground(const RootBackground&) = delete;
+  RootBackground& operator=(const RootBackground&) = delete;
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t root_ = XCB_NONE;
+  xcb_pixmap_t pixmap_ = XCB_NONE;
+  xcb_atom_t property_ = XCB_NONE;
+};
 
 class CaptureEngineX11Test : public testing::Test {
  protected:
@@ -131,22 +173,7 @@ TEST_F(CaptureEngineX11Test, DesktopCoverShowsInCapturesBelowOrdinaryWindows) {
 }
 
 TEST_F(CaptureEngineX11Test, RootBackgroundBecomesTheSnapshot) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  const xcb_pixmap_t pixmap = xcb_generate_id(c);
-  xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, screen->width_in_pixels,
-                    screen->height_in_pixels);
-  const xcb_gcontext_t gc = xcb_generate_id(c);
-  const uint32_t colour = 0x00507090;
-  xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &colour);
-  const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
-  xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
-  const char name[] = "_XROOTPMAP_ID";
-  auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1,
-                      &pixmap);
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-
+  const RootBackground background(0x00507090);
   Wallpaper::snapshots().clear();
   test::LogCapture log;
   await(engine.refreshShareableContent());
@@ -158,10 +185,6 @@ TEST_F(CaptureEngineX11Test, RootBackgroundBecomesTheSnapshot) {
                       QGuiApplication::primaryScreen()->devicePixelRatio());
   EXPECT_TRUE(
       log.contains(QString("wallpaper snapshot %1×%2").arg(size.width()).arg(size.height())));
-  xcb_delete_property(c, screen->root, atom->atom);
-  free(atom);
-  xcb_free_pixmap(c, pixmap);
-  xcb_disconnect(c);
 }
 
 // Needs two monitors (TESTENV_X=dummy); skipped on a single screen.

@@ -4,6 +4,7 @@
 #include "Orvixel/capture/ScreenInfo.h"
 #include "Orvixel/capture/SelectionOverlay.h"
 #include "Orvixel/capture/WindowInfo.h"
+#include "platform/screen/XcbReply.h"
 #include "platform/ui/FloatingPanel.h"
 #include "tests/overlay/SelectionPrinting.h"
 #include "tests/support/RunTask.h"
@@ -57,51 +58,41 @@ class Observer {
   xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
 
   QRect rootGeometry(xcb_window_t w) {
-    auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
-    auto* t = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root(), 0, 0),
-                                              nullptr);
-    QRect r = g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
-    free(g);
-    free(t);
-    return r;
+    const xcb::Reply<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr));
+    const xcb::Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
+        c_, xcb_translate_coordinates(c_, w, root(), 0, 0), nullptr));
+    return g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
   }
   bool viewable(xcb_window_t w) {
-    auto* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
-    const bool v = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(a);
-    return v;
+    const xcb::Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr));
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
   }
   // One pixel of the screen as the server shows it.
   QColor pixel(int x0, int y0) {
-    auto* image = xcb_get_image_reply(
-        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), x0, y0, 1, 1, ~0u), nullptr);
-    QColor color;
-    if (image && xcb_get_image_data_length(image) >= 4) {
-      const uint32_t v = *reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
-      color = QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
-    }
-    free(image);
-    return color;
+    const xcb::Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), x0, y0, 1, 1, ~0u), nullptr));
+    if (!image || xcb_get_image_data_length(image.get()) < 4) return QColor();
+    const uint32_t v = *reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+    return QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
   }
   // The children of the root window from bottom to top.
   std::vector<xcb_window_t> stacking() {
-    auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root()), nullptr);
-    std::vector<xcb_window_t> out;
-    if (tree) {
-      const xcb_window_t* kids = xcb_query_tree_children(tree);
-      out.assign(kids, kids + xcb_query_tree_children_length(tree));
-    }
-    free(tree);
-    return out;
+    const xcb::Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c_, xcb_query_tree(c_, root()), nullptr));
+    if (!tree) return {};
+    const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+    return std::vector<xcb_window_t>(kids, kids + xcb_query_tree_children_length(tree.get()));
   }
   // Whether this client can take the keyboard, i.e. nobody else holds it.
   bool keyboardFree() {
-    auto* r = xcb_grab_keyboard_reply(c_,
-                                      xcb_grab_keyboard(c_, 0, root(), XCB_CURRENT_TIME,
-                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                      nullptr);
+    const xcb::Reply<xcb_grab_keyboard_reply_t> r(
+        xcb_grab_keyboard_reply(c_,
+                                xcb_grab_keyboard(c_, 0, root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr));
     const bool free_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-    free(r);
     xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
     xcb_flush(c_);
     return free_;
