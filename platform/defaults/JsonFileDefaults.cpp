@@ -213,24 +213,29 @@ JsonFileDefaults::JsonFileDefaults(const QString& path, QObject* parent)
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, schedule);
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, schedule);
 
+  const FileRead read = readBytes();
   QVariantMap values;
-  if (readFile(&values) == FileState::Corrupt) keepCorruptFileAside();
-  QFile file(path_);
-  if (file.open(QIODevice::ReadOnly)) lastSeen_ = file.readAll();
+  lastSeen_ = read.bytes;
+  if (decode(read, &values) == FileState::Corrupt && keepCorruptFileAside()) lastSeen_.clear();
   replaceUserValues(values);
   watch();
 }
 
 JsonFileDefaults::~JsonFileDefaults() = default;
 
-JsonFileDefaults::FileState JsonFileDefaults::readFile(QVariantMap* values) const {
+JsonFileDefaults::FileRead JsonFileDefaults::readBytes() const {
   QFile file(path_);
-  if (!file.exists()) return FileState::Missing;
-  if (!file.open(QIODevice::ReadOnly)) {
-    platformLog().error(QString("defaults file %1 unreadable: %2").arg(path_, file.errorString()));
-    return FileState::Corrupt;
-  }
-  const QByteArray bytes = file.readAll();
+  if (!file.exists()) return {};
+  if (!file.open(QIODevice::ReadOnly)) return {FileState::Corrupt, {}, file.errorString()};
+  return {FileState::Valid, file.readAll(), {}};
+}
+
+JsonFileDefaults::FileState JsonFileDefaults::decode(const FileRead& read,
+                                                     QVariantMap* values) const {
+  if (read.state == FileState::Corrupt)
+    platformLog().error(QString("defaults file %1 unreadable: %2").arg(path_, read.error));
+  if (read.state != FileState::Valid) return read.state;
+  const QByteArray& bytes = read.bytes;
   if (bytes.trimmed().isEmpty()) return FileState::Missing;
   QString error;
   QVariantMap parsed = parse(bytes, &error);
@@ -244,17 +249,19 @@ JsonFileDefaults::FileState JsonFileDefaults::readFile(QVariantMap* values) cons
   return FileState::Valid;
 }
 
-void JsonFileDefaults::keepCorruptFileAside() {
+bool JsonFileDefaults::keepCorruptFileAside() {
   const QString aside =
       path_ + ".corrupt-" + QDateTime::currentDateTimeUtc().toString("yyyyMMdd'T'HHmmss'Z'");
   QFile::remove(aside);
-  if (QFile::rename(path_, aside))
+  const bool moved = QFile::rename(path_, aside);
+  if (moved)
     platformLog().error(
         QString("kept the unreadable defaults file as %1; starting from an empty store")
             .arg(aside));
   else
     platformLog().error(QString("could not move the unreadable defaults file %1 aside").arg(path_));
   corruptOnDisk_ = false;
+  return moved;
 }
 
 void JsonFileDefaults::watch() {
@@ -265,14 +272,12 @@ void JsonFileDefaults::watch() {
 
 void JsonFileDefaults::reload() {
   watch();
-  QFile file(path_);
-  QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  const FileRead read = readBytes();
   QVariantMap values;
   {
     std::lock_guard lock(writeMutex_);
-    if (bytes == lastSeen_ && !corruptOnDisk_) return;
-    switch (readFile(&values)) {
+    if (read.bytes == lastSeen_ && !corruptOnDisk_) return;
+    switch (decode(read, &values)) {
       case FileState::Corrupt:
         // Possibly an editor half-way through writing; keep what we have, and keep the file
         // aside before our next write replaces it.
@@ -281,7 +286,7 @@ void JsonFileDefaults::reload() {
       case FileState::Missing:
       case FileState::Valid:
         corruptOnDisk_ = false;
-        lastSeen_ = bytes;
+        lastSeen_ = read.bytes;
         break;
     }
   }

@@ -50,8 +50,19 @@ class JsonFileDefaults : public MemoryDefaults {
  private:
   static QVariant decodeObject(QVariantMap&& object);
   enum class FileState { Missing, Valid, Corrupt };
-  FileState readFile(QVariantMap* values) const;
-  void keepCorruptFileAside();
+  // The file's bytes as read once: Missing when there is no file, Corrupt when it exists but
+  // cannot be read (with the reason), else Valid (not yet decoded).
+  struct FileRead {
+    FileState state = FileState::Missing;
+    QByteArray bytes;
+    QString error;
+  };
+  FileRead readBytes() const;
+  // The values of what was read: Missing for a blank file, Corrupt (logged) for an unreadable one
+  // or one that is not a JSON object.
+  FileState decode(const FileRead& read, QVariantMap* values) const;
+  // Renames the corrupt file aside; true when it is out of the way.
+  bool keepCorruptFileAside();
   void watch();
   void write();
 
