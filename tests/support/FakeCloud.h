@@ -33,6 +33,8 @@
 //
 // Paths in the log and in scripts are as received on the wire (still percent-escaped).
 
+#include "tests/support/RecordedRequest.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -50,19 +52,6 @@ class QTcpServer;
 class QTcpSocket;
 
 namespace orvixel::test {
-
-struct RecordedRequest {
-  QByteArray method;
-  QByteArray path;   // escaped, without the query
-  QByteArray query;  // without "?"; empty when there is none
-  std::vector<std::pair<QByteArray, QByteArray>> headers;
-  QByteArray body;
-
-  // Every value of the header (names compared without regard to case), joined by ", ".
-  std::optional<QByteArray> header(const QByteArray& name) const;
-  int headerCount(const QByteArray& name) const;
-  QJsonObject json() const;  // the body parsed as a JSON object (empty when it is not one)
-};
 
 // One scripted answer.
 struct FakeReply {

@@ -1,5 +1,7 @@
 #include "tests/support/StubHttpServer.h"
 
+#include "tests/support/RecordedRequest.h"
+
 #include <QTcpSocket>
 
 namespace orvixel::test {
@@ -50,24 +52,15 @@ void StubHttpServer::onReadyRead(QTcpSocket* socket) {
   // Answering (a dropped answer) or a requestReceived handler may close the connection, which
   // removes its buffer: it is looked up afresh for every request.
   while (buffers_.contains(socket)) {
-    QByteArray& buffer = buffers_[socket];
-    const int headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0) return;
+    std::optional<RecordedRequest> received = RecordedRequest::take(buffers_[socket]);
+    if (!received) return;
     Request request;
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    request.method = first.value(0);
-    request.target = first.value(1);
-    for (int i = 1; i < lines.size(); ++i) {
-      const int colon = lines[i].indexOf(':');
-      if (colon > 0)
-        request.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                               lines[i].mid(colon + 1).trimmed());
-    }
-    const int length = request.headers.value("content-length", "0").toInt();
-    if (buffer.size() < headerEnd + 4 + length) return;
-    request.body = buffer.mid(headerEnd + 4, length);
-    buffer.remove(0, headerEnd + 4 + length);
+    request.method = received->method;
+    request.target =
+        received->query.isEmpty() ? received->path : received->path + '?' + received->query;
+    for (const auto& [name, value] : received->headers)
+      request.headers.insert(name.toLower(), value);
+    request.body = received->body;
     requests_.append(request);
     emit requestReceived();
     if (hold_)
