@@ -186,7 +186,7 @@ void CaptureController::deleteCard(const Card& card) {
 void CaptureController::openCard(const Card& card) {
   if (!card || !card->record()) return;
   const CaptureRecord& record = *card->record();
-  if (record.kind == QLatin1String("video") || record.kind == QLatin1String("gif"))
+  if (record.isMovie())
     DesktopOpener::openFile(library_.captureFilePath(record));
   else
     editor_->openEditor(record, library_);

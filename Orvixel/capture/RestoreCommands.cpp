@@ -33,9 +33,7 @@ void CaptureController::restoreLast() {
     return;
   }
   if (quick_->model().cardForCapture(record->id)) return;
-  const bool recording =
-      record->kind == QLatin1String("video") || record->kind == QLatin1String("gif");
-  const QString picturePath = recording
+  const QString picturePath = record->isMovie()
                                   ? QDir(library_.captures()).filePath(record->id + ".poster.jpg")
                                   : library_.captureFilePath(*record);
   QImage picture = makeThumbnail(picturePath, kCardPictureSide);
