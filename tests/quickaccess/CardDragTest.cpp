@@ -129,7 +129,7 @@ TEST_F(CardDragTest, CardClosedDuringItsDragIsDeletedOnlyAfterwards) {
   QCoreApplication::sendEvent(widget, &move);
   EXPECT_TRUE(aliveInDrag);
   EXPECT_FALSE(listed(card));
-  QTest::qWaitFor([&] { return widget.isNull(); }, 2000);
+  (void)QTest::qWaitFor([&] { return widget.isNull(); }, 2000);
   EXPECT_TRUE(widget.isNull());
 }
 
