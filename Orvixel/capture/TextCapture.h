@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Orvixel/app/Subsystems.h"
-#include "Orvixel/app/Toast.h"
+#include "Orvixel/core/Subsystems.h"
+#include "Orvixel/core/Toast.h"
 
 #include <QCoroTask>
 #include <QImage>

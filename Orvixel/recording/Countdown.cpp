@@ -1,6 +1,6 @@
 #include "Orvixel/recording/Countdown.h"
 
-#include "Orvixel/capture/ScreenInfo.h"
+#include "platform/geometry/ScreenInfo.h"
 #include "Orvixel/recording/KeyPanel.h"
 #include "platform/core/Tasks.h"
 

@@ -1,7 +1,7 @@
 #include "Orvixel/recording/RecordingBorder.h"
 
-#include "Orvixel/app/Prefs.h"
-#include "Orvixel/capture/ScreenInfo.h"
+#include "Orvixel/core/Prefs.h"
+#include "platform/geometry/ScreenInfo.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/ui/FloatingPanel.h"
 

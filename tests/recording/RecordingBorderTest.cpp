@@ -1,5 +1,5 @@
-#include "Orvixel/app/Prefs.h"
-#include "Orvixel/capture/ScreenInfo.h"
+#include "Orvixel/core/Prefs.h"
+#include "platform/geometry/ScreenInfo.h"
 #include "Orvixel/recording/RecordingBorder.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
