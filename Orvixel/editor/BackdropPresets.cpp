@@ -1,6 +1,6 @@
 #include "Orvixel/editor/BackdropPresets.h"
 
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Prefs.h"
 #include "Orvixel/editor/EditorJson.h"
 #include "Orvixel/editor/EditorLog.h"
 #include "platform/defaults/Defaults.h"

@@ -1,6 +1,6 @@
 #include "Orvixel/editor/EditorModel.h"
 
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Prefs.h"
 #include "Orvixel/editor/ToolStyle.h"
 #include "platform/defaults/Defaults.h"
 

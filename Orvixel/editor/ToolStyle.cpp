@@ -1,6 +1,6 @@
 #include "Orvixel/editor/ToolStyle.h"
 
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Prefs.h"
 #include "Orvixel/editor/EditorJson.h"
 #include "platform/defaults/Defaults.h"
 

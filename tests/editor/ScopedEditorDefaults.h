@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/MemoryDefaults.h"
 
 #include <memory>
