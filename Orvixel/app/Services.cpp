@@ -6,6 +6,7 @@
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureServices.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/recording/SystemRecordingPanels.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -103,9 +104,10 @@ void Services::makeLibrary(Members& m) {
 }
 
 void Services::makeCaptureController(Members& m) {
-  m.capture = orvixel::makeCaptureController(*m.engine, *m.library, [] {
-    showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle);
-  });
+  m.capture = orvixel::makeCaptureController(
+      *m.engine, *m.library,
+      [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
+      std::make_unique<SystemRecordingPanels>());
 }
 
 void Services::makeRecordingController(Members& m) {
@@ -121,7 +123,7 @@ void Services::makeCloud(Members& m) {
 
 void Services::makeEntryPoints(Members& m) {
   m.desktopCover = std::make_unique<CoverService>();
-  m.textRecognition = std::make_unique<shell::TextRecognition>();
+  m.textRecognition = std::make_unique<TextRecognitionService>();
 }
 
 void Services::makeViews(Members& m) {

@@ -1,11 +1,11 @@
 #include "Orvixel/capture/TextCapture.h"
 
-#include "Orvixel/core/Prefs.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDevices.h"
 #include "Orvixel/capture/OCR.h"
 #include "Orvixel/capture/ShotDecorations.h"
 #include "Orvixel/capture/ShutterSound.h"
+#include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/HistoryStore.h"
 #include "Orvixel/library/Library.h"
 #include "platform/clipboard/Clipboard.h"
@@ -120,8 +120,9 @@ void TextCapture::openLink(const QUrl& url) {
 
 QCoro::Task<> TextCapture::captureText(bool oneLine, StartInstant start) {
   if (devices_.overlayBusy()) co_return;
+  const FrozenStills noStills;
   const SelectionResult result =
-      co_await devices_.select(SelectionMode::area, start, std::nullopt, {}, false);
+      co_await devices_.select(SelectionMode::area, start, std::nullopt, noStills, false);
   const SelectionResult::Area* area = result.asArea();
   if (!area) co_return;
   const std::optional<CaptureScreen> screen = devices_.screenForDisplay(area->displayID);
