@@ -7,6 +7,7 @@
 #include "Orvixel/capture/CaptureServices.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
+#include "Orvixel/recording/MovieGifEncoder.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -107,7 +108,7 @@ void Services::makeCaptureController(Members& m) {
   m.capture = orvixel::makeCaptureController(
       *m.engine, *m.library,
       [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
-      std::make_unique<SystemRecordingPanels>());
+      makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>());
 }
 
 void Services::makeRecordingController(Members& m) {

@@ -6,6 +6,7 @@
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDevices.h"
 #include "Orvixel/capture/CaptureEngine.h"
+#include "Orvixel/capture/CaptureNeighbours.h"
 #include "Orvixel/capture/DesktopCover.h"
 #include "Orvixel/capture/Pasteboard.h"
 #include "Orvixel/library/Library.h"
@@ -44,14 +45,14 @@ void CoverService::hideDesktopCover() {
 
 std::unique_ptr<shell::CaptureController> makeCaptureController(
     shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow,
-    std::unique_ptr<RecordingPanels> panels) {
+    std::unique_ptr<GifEncoder> gif, std::unique_ptr<RecordingPanels> panels) {
   auto* realEngine = dynamic_cast<EngineService*>(&engine);
   auto* realLibrary = dynamic_cast<LibraryService*>(&library);
   if (!realEngine || !realLibrary) return std::make_unique<shell::CaptureController>();
   CaptureController::Parts parts;
   parts.devices = std::make_unique<SystemCaptureDevices>(realEngine->engine());
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
-  parts.panels = std::move(panels);
+    std::unique_ptr<GifEncoder> gif, std::unique_ptr<RecordingPanels> panels) {
   return std::make_unique<CaptureController>(realLibrary->library(), std::move(parts));
 }
 
