@@ -52,7 +52,8 @@ std::unique_ptr<shell::CaptureController> makeCaptureController(
   CaptureController::Parts parts;
   parts.devices = std::make_unique<SystemCaptureDevices>(realEngine->engine());
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
-    std::unique_ptr<GifEncoder> gif, std::unique_ptr<RecordingPanels> panels) {
+  parts.gif = std::move(gif);
+  parts.panels = std::move(panels);
   return std::make_unique<CaptureController>(realLibrary->library(), std::move(parts));
 }
 
