@@ -4,6 +4,7 @@
 #include "Orvixel/capture/CaptureNeighbours.h"
 #include "Orvixel/capture/CapturePrompts.h"
 #include "Orvixel/capture/PreviousArea.h"
+#include "Orvixel/core/RecordingPanels.h"
 #include "Orvixel/core/Subsystems.h"
 #include "Orvixel/libraryui/QuickAccessActions.h"
 #include "Orvixel/libraryui/StoredLibraryAccess.h"
@@ -20,7 +21,6 @@ namespace orvixel {
 
 class Library;
 class QuickAccessController;
-class RecordingPanels;
 class TextCapture;
 class QuickAccessShellAdapter;
 
