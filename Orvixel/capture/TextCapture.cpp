@@ -61,6 +61,11 @@ QCoro::Task<> pendingNotice(CancelToken token, TextCapture::ShowNotice show) {
 TextCapture::TextCapture(CaptureDevices& devices, Library& library, ShowNotice notice)
     : devices_(devices), library_(library), notice_(std::move(notice)) {}
 
+TextCapture::~TextCapture() {
+  std::unique_lock lock(jobs_->mutex);
+  jobs_->idle.wait(lock, [this] { return jobs_->running == 0; });
+}
+
 void TextCapture::show(const Notice& notice) const {
   if (notice_) {
     notice_(notice);
@@ -191,19 +196,30 @@ void TextCapture::indexText(const CaptureRecord& record, const QImage& image, do
   const bool correction = defaults().boolValue(QString::fromLatin1(key::ocrLanguageCorrection));
   const HistoryStore* store = &library_.store();
   const QString id = record.id;
-  threadPool(Priority::Utility).start([store, id, image, scale, correction] {
-    if (powerState().powerSaving()) return;
-    QString text;
-    try {
-      text = OCR::readText(image, scale, correction, std::nullopt);
-    } catch (const std::exception&) {
-      return;
-    }
-    try {
-      store->updateOCRText(id, text);
-    } catch (const std::exception&) {
-      // The row keeps its previous text.
-    }
+  {
+    std::lock_guard lock(jobs_->mutex);
+    ++jobs_->running;
+  }
+  std::shared_ptr<Jobs> jobs = jobs_;
+  threadPool(Priority::Utility).start([jobs, store, id, image, scale, correction] {
+    auto index = [&] {
+      if (powerState().powerSaving()) return;
+      QString text;
+      try {
+        text = OCR::readText(image, scale, correction, std::nullopt);
+      } catch (const std::exception&) {
+        return;
+      }
+      try {
+        store->updateOCRText(id, text);
+      } catch (const std::exception&) {
+        // The row keeps its previous text.
+      }
+    };
+    index();
+    std::lock_guard lock(jobs->mutex);
+    --jobs->running;
+    jobs->idle.notify_all();
   });
 }
 

@@ -93,8 +93,8 @@ TEST_F(TextCaptureX11Test, DragOverScreenTextCopiesIt) {
        {std::tuple{"DejaVu Sans", false, 12}, std::tuple{"DejaVu Sans Mono", true, 11},
         std::tuple{"DejaVu Sans", true, 14}, std::tuple{"DejaVu Sans Mono", false, 10}}) {
     SCOPED_TRACE(QStringLiteral("%1 %2 px %3").arg(family).arg(px).arg(dark).toStdString());
-    const auto window = showImage(renderText(text, {QString::fromLatin1(family), px, dark}),
-                                  QPoint(120, 140));
+    const auto window =
+        showImage(renderText(text, {QString::fromLatin1(family), px, dark}), QPoint(120, 140));
     devices_->answers.push_back(areaOf(*window));
     runTask(controller_->captureText(false, std::chrono::steady_clock::now()));
     const QString copied = QGuiApplication::clipboard()->text();
