@@ -1,5 +1,5 @@
 #include "platform/ui/FloatingPanel.h"
-#include "tests/ui/X11Probe.h"
+#include "tests/support/X11Probe.h"
 
 #include <QProcess>
 #include <QWidget>
