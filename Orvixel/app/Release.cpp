@@ -1,7 +1,7 @@
 #include "Orvixel/app/Release.h"
 
-#include "Orvixel/app/Prefs.h"
-#include "Orvixel/app/Usage.h"
+#include "Orvixel/core/Prefs.h"
+#include "Orvixel/core/Usage.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/crash/CrashReporter.h"
 #include "platform/defaults/Defaults.h"
