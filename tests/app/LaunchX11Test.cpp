@@ -131,6 +131,23 @@ TEST_F(LaunchX11, LaterStartsHandTheirUrlsOverAndTheApiSwitchGatesThem) {
   EXPECT_EQ(output().count("ignored: the URL scheme API is off"), ignoredBefore);
 }
 
+TEST_F(LaunchX11, AReplacingStartTakesOverAndTheFirstQuitsCleanly) {
+  startFirst();
+  QProcess second;
+  second.setProcessEnvironment(environment_);
+  second.start(ORVIXEL_BINARY, {"--replace"});
+  ASSERT_TRUE(second.waitForStarted(5000));
+  // The first instance tears down its key grabs and X resources while its display connection
+  // is still open; a crash or a sanitizer report would end it otherwise.
+  EXPECT_TRUE(first_.waitForFinished(10'000)) << output().toStdString();
+  EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first_.exitCode(), 0) << output().toStdString();
+  EXPECT_TRUE(eventually(busNameOwned));
+  EXPECT_EQ(second.state(), QProcess::Running) << second.readAllStandardError().toStdString();
+  second.terminate();
+  if (!second.waitForFinished(5000)) second.kill();
+}
+
 TEST_F(LaunchX11, UrlsOnTheFirstStartsCommandLineRunAfterLaunch) {
   startFirst({"orvixel://capture-area/x?y", "mailto:someone", "orvixel://open-settings"});
   EXPECT_TRUE(logsEventually("orvixel://open-settings ignored: the URL scheme API is off"));
