@@ -122,14 +122,42 @@ int differingPixels(const QImage& a, const QImage& b) {
   return n;
 }
 
+// The bare root window in a colour of its own for as long as it lives: a colour no client can
+// read back, as no background picture names it.
+class RootColour {
+ public:
+  explicit RootColour(uint32_t pixel) : c_(xcb_connect(nullptr, nullptr)) {
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    paint(pixel);
+  }
+  ~RootColour() {
+    paint(xcb_setup_roots_iterator(xcb_get_setup(c_)).data->black_pixel);
+    xcb_disconnect(c_);
+  }
+  RootColour(const RootColour&) = delete;
+  RootColour& operator=(const RootColour&) = delete;
+
+ private:
+  void paint(uint32_t pixel) {
+    xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
+  xcb_connection_t* c_;
+  xcb_window_t root_ = XCB_NONE;
+};
+
 // Whatever draws the desktop (a compositing manager with a background of its own, a background
-// picture, or neither), a still of an area our panel overlaps, half over a window and half over
-// the bare desktop, is what the screen showed before the panel came up; the panel shows again
-// after the grab.
+// picture, or the bare root window in a colour of its own), a still of an area our panel overlaps,
+// half over a window and half over the bare desktop, is what the screen showed before the panel
+// came up; the panel shows again after the grab.
 TEST_F(CaptureEngineX11Test, StillUnderOurPanelIsTheScreenWithoutIt) {
   if (!qEnvironmentVariableIsEmpty("TESTENV_COMPOSITOR")) {
     ASSERT_TRUE(FloatingPanel::compositorRunning()) << "the test desktop has no compositor";
   }
+  std::optional<RootColour> bare;
+  if (!FloatingPanel::compositorRunning() && qEnvironmentVariableIsEmpty("TESTENV_ROOT_PIXMAP"))
+    bare.emplace(0x00405060);
   auto normal = showSolid(QColor(30, 150, 60), QRect(400, 300, 300, 200));
   const QRect window = onScreen(*normal);
   const QRect area(window.topLeft() - QPoint(150, 150), QSize(300, 300));
