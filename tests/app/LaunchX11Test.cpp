@@ -1,4 +1,6 @@
+#include "tests/support/Eventually.h"
 #include "tests/support/FakeTrayHost.h"
+#include "tests/support/XdoTool.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +26,7 @@ namespace {
 
 constexpr const char* kBusName = "app.orvixel.Orvixel";
 
-bool eventually(const std::function<bool()>& condition, int ms = 5000) {
-  return QTest::qWaitFor(condition, ms);
-}
-
+using test::eventually;
 using test::TrayHost;
 
 class LaunchX11 : public testing::Test {
@@ -86,10 +85,7 @@ class LaunchX11 : public testing::Test {
     file.write(json);
   }
   static bool windowTitled(const QString& title) {
-    QProcess search;
-    search.start("xdotool", {"search", "--onlyvisible", "--name", title});
-    search.waitForFinished(3000);
-    return !search.readAllStandardOutput().trimmed().isEmpty();
+    return !test::xdotoolOutput({"search", "--onlyvisible", "--name", title}).isEmpty();
   }
 
   QTemporaryDir home_;
