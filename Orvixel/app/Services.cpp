@@ -1,13 +1,16 @@
 #include "Orvixel/app/Services.h"
 
 #include "Orvixel/app/AppState.h"
+#include "Orvixel/app/LaunchAtLogin.h"
 #include "Orvixel/app/PermissionWindow.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureServices.h"
+#include "Orvixel/capture/ShutterSound.h"
 #include "Orvixel/core/Prefs.h"
-#include "Orvixel/recording/SystemRecordingPanels.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
+#include "Orvixel/recording/SystemRecordingPanels.h"
+#include "Orvixel/settings/SettingsView.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -129,7 +132,12 @@ void Services::makeEntryPoints(Members& m) {
 
 void Services::makeViews(Members& m) {
   m.historyView = makeHistoryViewFactory(*m.capture, [] { Services::shared().pruneLibrary(); });
-  m.settingsView = nullptr;
+  m.settingsView = [] {
+    settings::SettingsHooks hooks = settings::desktopHooks();
+    hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
+    hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
+    return new settings::SettingsView(std::move(hooks));
+  };
 }
 
 std::unique_ptr<shell::Library> openLibraryOrStop(
