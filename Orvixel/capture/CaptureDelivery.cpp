@@ -8,6 +8,7 @@
 #include "Orvixel/capture/ShutterSound.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/library/QuickAccessController.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/log/Loggers.h"
@@ -82,6 +83,8 @@ QCoro::Task<> CaptureController::deliverCapture(QImage image, StartInstant start
     failure = std::current_exception();
   }
   if (!self) co_return;
+  // The grab, its decorated copy and the encoder's buffers are freed by now or with this frame.
+  releaseFreedMemorySoon();
   if (failure) {
     if (card) quick_->dismiss(card);
     prompts_->alert(QStringLiteral("Couldn't save the capture"), describeError(failure));
