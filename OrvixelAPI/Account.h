@@ -20,8 +20,6 @@ class OrvixelError : public orvixel::Error {
 // A client for the API base URL: pretty-printed JSON with sorted keys and escaped slashes, the
 // Qt transport, and the bearer-token step. The URL is used unchanged.
 Client makeClient(const QUrl& baseURL);
-// The same for the API base URL of the information list (the application's apiURL).
-Client makeClient();
 
 // Ends the sign-in on the service (when a token is stored; a 10-second request whose answer
 // and failure are ignored) and then deletes the stored token in every case. Never fails.

@@ -25,16 +25,50 @@ function(orvixel_precompile target)
                             <optional> <vector>)
 endfunction()
 
-# orvixel_library(NAME SOURCES... [LIBS ...])
-#   A static library; its folder is its public include root, and the repository root is on the
-#   include path, so headers are included as "platform/log/Log.h" or "Orvixel/app/Prefs.h".
+# orvixel_library(NAME [SOURCES extra...] LIBS ...)
+#   The static library of one folder: every .cpp/.h of the calling folder, plus SOURCES (resource
+#   files, generated sources). The
+#   repository root is on the include path, so headers are included as "platform/log/Log.h" or
+#   "Orvixel/core/Prefs.h". LIBS names every library the folder includes from; a name that no
+#   folder defines fails the configure step (see orvixel_check_dependencies).
 function(orvixel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE ${ORVIXEL_WARNINGS})
   target_link_libraries(${name} PUBLIC Qt6::Core ${ARG_LIBS})
   orvixel_precompile(${name})
+  _orvixel_expect_targets(${name} ${ARG_LIBS})
+endfunction()
+
+# Remembers that TARGET links DEPS; every one of them must be a target once all folders are read.
+function(_orvixel_expect_targets target)
+  foreach(dep IN LISTS ARGN)
+    # Names with "::" are imported targets, which CMake itself requires to exist.
+    if(NOT dep MATCHES "^(\\$<|-|/)" AND NOT dep MATCHES "::")
+      set_property(GLOBAL APPEND PROPERTY ORVIXEL_EXPECTED_TARGETS "${target}|${dep}")
+    endif()
+  endforeach()
+endfunction()
+
+# Called once at the end of the top-level list: a library or test that names a target no folder
+# defines is a typo or a missing folder, and stops the configure step instead of being dropped.
+function(orvixel_check_dependencies)
+  get_property(pairs GLOBAL PROPERTY ORVIXEL_EXPECTED_TARGETS)
+  set(missing "")
+  foreach(pair IN LISTS pairs)
+    string(REPLACE "|" ";" parts "${pair}")
+    list(GET parts 0 target)
+    list(GET parts 1 dep)
+    if(NOT TARGET ${dep})
+      string(APPEND missing "\n  ${target} links '${dep}', which is not a target")
+    endif()
+  endforeach()
+  if(missing)
+    message(FATAL_ERROR "Unknown link dependencies:${missing}")
+  endif()
 endfunction()
 
 # orvixel_test(NAME SOURCES... [LIBS ...] [X11])
@@ -46,6 +80,7 @@ function(orvixel_test name)
   target_compile_options(${name} PRIVATE ${ORVIXEL_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orvixel_test_support GTest::gtest GTest::gmock)
+  _orvixel_expect_targets(${name} ${ARG_LIBS})
   orvixel_precompile(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
@@ -59,39 +94,4 @@ function(orvixel_test name)
       PROPERTIES LABELS unit TIMEOUT ${ARG_TIMEOUT}
                  ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
-endfunction()
-
-# orvixel_split_sources(DIR CORE_NAMES OUT_CORE OUT_REST)
-#   Splits DIR's .cpp/.h files into those whose base name is in CORE_NAMES and the rest, so one
-#   subsystem folder can hold a small library that others link and the subsystem's own library.
-function(orvixel_split_sources dir core_names out_core out_rest)
-  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-  set(core "")
-  set(rest "")
-  foreach(f IN LISTS all)
-    get_filename_component(base ${f} NAME_WE)
-    if(base IN_LIST core_names)
-      list(APPEND core ${f})
-    else()
-      list(APPEND rest ${f})
-    endif()
-  endforeach()
-  set(${out_core} ${core} PARENT_SCOPE)
-  set(${out_rest} ${rest} PARENT_SCOPE)
-endfunction()
-
-# Links the targets that exist once every folder has been read; lets a library name a sibling
-# that another folder defines, or that is still being written.
-function(orvixel_link_if_present target)
-  string(JOIN " " deps ${ARGN})
-  cmake_language(EVAL CODE
-    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _orvixel_link_present ${target} ${deps})")
-endfunction()
-
-function(_orvixel_link_present target)
-  foreach(dep IN LISTS ARGN)
-    if(TARGET ${dep})
-      target_link_libraries(${target} PUBLIC ${dep})
-    endif()
-  endforeach()
 endfunction()

@@ -1,6 +1,6 @@
 #include "Orvixel/app/CaptureCommand.h"
 
-#include "Orvixel/app/Usage.h"
+#include "Orvixel/core/Usage.h"
 
 namespace orvixel {
 namespace {

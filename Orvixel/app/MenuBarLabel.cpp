@@ -1,7 +1,7 @@
 #include "Orvixel/app/MenuBarLabel.h"
 
-#include "Orvixel/app/Icon.h"
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Icon.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/ui/TrayItem.h"
 #include "platform/ui/WindowPresenter.h"

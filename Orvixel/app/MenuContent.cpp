@@ -1,8 +1,8 @@
 #include "Orvixel/app/MenuContent.h"
 
 #include "Orvixel/app/CaptureCommand.h"
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/app/Shortcuts.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/GlobalShortcuts.h"
 

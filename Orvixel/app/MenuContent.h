@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvixel/app/Subsystems.h"
+#include "Orvixel/core/Subsystems.h"
 
 #include <QKeySequence>
 

@@ -1,8 +1,8 @@
 #include "Orvixel/app/PermissionWindow.h"
 
 #include "Orvixel/app/AppState.h"
-#include "Orvixel/app/Icon.h"
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Icon.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/permissions/Permissions.h"
 #include "platform/ui/WindowPresenter.h"

@@ -2,10 +2,10 @@
 
 #include "Orvixel/app/AppState.h"
 #include "Orvixel/app/PermissionWindow.h"
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureServices.h"
+#include "Orvixel/core/Prefs.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"

@@ -1,7 +1,7 @@
 #include "Orvixel/app/UrlCommands.h"
 
 #include "Orvixel/app/CaptureCommand.h"
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/log/Loggers.h"
 

@@ -1,6 +1,6 @@
 #include "Orvixel/app/Windows.h"
 
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/ui/TaskbarPresence.h"
 #include "platform/ui/WindowPresenter.h"

@@ -1,10 +1,10 @@
 // The actions on one stored capture: copy, save, GIF, delete, open and upload, mostly from a
 // Quick Access card, which shows how they went.
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/FileNames.h"
 #include "Orvixel/library/Library.h"
-#include "Orvixel/library/QuickAccessController.h"
+#include "Orvixel/libraryui/QuickAccessController.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Error.h"
 #include "platform/defaults/Defaults.h"

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Orvixel/app/Subsystems.h"
 #include "Orvixel/capture/CaptureDevices.h"
 #include "Orvixel/capture/CaptureNeighbours.h"
 #include "Orvixel/capture/CapturePrompts.h"
 #include "Orvixel/capture/PreviousArea.h"
-#include "Orvixel/library/QuickAccessActions.h"
-#include "Orvixel/library/StoredLibraryAccess.h"
-#include "Orvixel/library/TimerSource.h"
+#include "Orvixel/core/Subsystems.h"
+#include "Orvixel/libraryui/QuickAccessActions.h"
+#include "Orvixel/libraryui/StoredLibraryAccess.h"
+#include "Orvixel/libraryui/TimerSource.h"
 
 #include <QCoroTask>
 #include <QImage>

@@ -1,13 +1,13 @@
 // Delivery of captured images and finished recordings: the pipeline from a fresh image to a
 // stored capture, its card and the after-capture action.
-#include "Orvixel/app/Icon.h"
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/Pasteboard.h"
 #include "Orvixel/capture/ShotDecorations.h"
 #include "Orvixel/capture/ShutterSound.h"
+#include "Orvixel/core/Icon.h"
+#include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
-#include "Orvixel/library/QuickAccessController.h"
+#include "Orvixel/libraryui/QuickAccessController.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"

@@ -2,10 +2,10 @@
 
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/DesktopCover.h"
-#include "Orvixel/capture/OverlaySystemHost.h"
-#include "Orvixel/capture/SelectionOverlay.h"
 #include "Orvixel/capture/Wallpaper.h"
-#include "Orvixel/capture/WindowInfo.h"
+#include "Orvixel/overlay/OverlaySystemHost.h"
+#include "Orvixel/overlay/SelectionOverlay.h"
+#include "Orvixel/overlay/WindowInfo.h"
 
 #include <QGuiApplication>
 

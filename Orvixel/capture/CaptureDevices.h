@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Orvixel/app/Subsystems.h"
-#include "Orvixel/capture/ScreenInfo.h"
-#include "Orvixel/capture/SelectionResult.h"
+#include "Orvixel/core/Subsystems.h"
+#include "Orvixel/overlay/SelectionResult.h"
+#include "platform/geometry/ScreenInfo.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "Orvixel/capture/CaptureError.h"
 #include "Orvixel/capture/OwnWindows.h"
-#include "Orvixel/capture/ScreenInfo.h"
+#include "platform/geometry/ScreenInfo.h"
 #include "platform/screen/ScreenContent.h"
 
 #include <QColorSpace>

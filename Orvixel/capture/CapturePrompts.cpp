@@ -1,6 +1,6 @@
 #include "Orvixel/capture/CapturePrompts.h"
 
-#include "Orvixel/app/Toast.h"
+#include "Orvixel/core/Toast.h"
 #include "platform/log/Loggers.h"
 #include "platform/session/DesktopOpener.h"
 

@@ -5,11 +5,11 @@
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/DesktopCover.h"
 #include "Orvixel/capture/Pasteboard.h"
-#include "Orvixel/library/HistoryActions.h"
-#include "Orvixel/library/HistoryView.h"
 #include "Orvixel/library/Library.h"
-#include "Orvixel/library/QuickAccessController.h"
-#include "Orvixel/library/StoredLibraryAccess.h"
+#include "Orvixel/libraryui/HistoryActions.h"
+#include "Orvixel/libraryui/HistoryView.h"
+#include "Orvixel/libraryui/QuickAccessController.h"
+#include "Orvixel/libraryui/StoredLibraryAccess.h"
 #include "platform/session/DesktopOpener.h"
 
 #include <QUrl>

@@ -1,11 +1,11 @@
 #include "Orvixel/capture/DesktopCover.h"
 
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/DesktopCoverWindow.h"
-#include "Orvixel/capture/ScreenInfo.h"
 #include "Orvixel/capture/Wallpaper.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/geometry/ScreenInfo.h"
 #include "platform/screen/ScreenSource.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "Orvixel/capture/Pasteboard.h"
 
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/defaults/Defaults.h"
 

@@ -1,10 +1,10 @@
 // Commands on captures already stored and on images from outside: bring the newest back as a
 // card, open captures and images in the editor, save every card.
-#include "Orvixel/app/Prefs.h"
-#include "Orvixel/app/Thumbnail.h"
 #include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/core/Prefs.h"
+#include "Orvixel/core/Thumbnail.h"
 #include "Orvixel/library/Library.h"
-#include "Orvixel/library/QuickAccessController.h"
+#include "Orvixel/libraryui/QuickAccessController.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Error.h"
 

@@ -1,6 +1,6 @@
 #include "Orvixel/capture/ShutterSound.h"
 
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/sound/SoundPlayer.h"
 

@@ -1,7 +1,7 @@
 #include "Orvixel/capture/Wallpaper.h"
 
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/HexColor.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/screen/DesktopPicture.h"
 

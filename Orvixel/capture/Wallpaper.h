@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvixel/capture/ScreenInfo.h"
+#include "platform/geometry/ScreenInfo.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,5 +1,5 @@
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/Wallpaper.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Orvixel/library/FileNames.h"
 
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
 #include "platform/defaults/Defaults.h"
 

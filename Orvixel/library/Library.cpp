@@ -1,6 +1,6 @@
 #include "Orvixel/library/Library.h"
 
-#include "Orvixel/app/Thumbnail.h"
+#include "Orvixel/core/Thumbnail.h"
 #include "platform/imageio/PngEncoder.h"
 #include "platform/log/Loggers.h"
 

@@ -1,9 +1,9 @@
 // Peers are started as programs, as a user would run them; each writes the whole screen to a PNG.
 // A peer that is not installed is skipped.
-#include "Orvixel/app/Prefs.h"
-#include "Orvixel/app/Thumbnail.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureEngine.h"
+#include "Orvixel/core/Prefs.h"
+#include "Orvixel/core/Thumbnail.h"
 #include "Orvixel/library/Library.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"

@@ -1,7 +1,7 @@
 // The shadow a window capture gets, on a window picture at 1x and at 2x, beside Qt's own drop
 // shadow effect casting the same shadow (blur radius, offset, colour) onto a canvas of the same
 // size. Needs no display: QT_QPA_PLATFORM=offscreen build/bench/controller/bench_window_shadow
-#include "Orvixel/app/DropShadow.h"
+#include "Orvixel/core/DropShadow.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,17 +5,17 @@
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/history/history_bench
 
-#include "Orvixel/app/Prefs.h"
-#include "Orvixel/library/HistoryCellDelegate.h"
-#include "Orvixel/library/HistoryModel.h"
-#include "Orvixel/library/HistoryThumbnails.h"
-#include "Orvixel/library/HistoryView.h"
+#include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
-#include "Orvixel/library/QuickAccessActions.h"
-#include "Orvixel/library/QuickAccessController.h"
-#include "Orvixel/library/QuickAccessView.h"
-#include "Orvixel/library/StoredLibraryAccess.h"
-#include "Orvixel/library/ThumbnailCard.h"
+#include "Orvixel/libraryui/HistoryCellDelegate.h"
+#include "Orvixel/libraryui/HistoryModel.h"
+#include "Orvixel/libraryui/HistoryThumbnails.h"
+#include "Orvixel/libraryui/HistoryView.h"
+#include "Orvixel/libraryui/QuickAccessActions.h"
+#include "Orvixel/libraryui/QuickAccessController.h"
+#include "Orvixel/libraryui/QuickAccessView.h"
+#include "Orvixel/libraryui/StoredLibraryAccess.h"
+#include "Orvixel/libraryui/ThumbnailCard.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 

@@ -6,8 +6,8 @@
 // the application's key grabs and opens the overlay in this process; the peer receives its own
 // shortcut here too and is launched the way a desktop launches it ("flameshot gui", with its
 // daemon already running). Run inside the test desktop; the peer is skipped when missing.
-#include "Orvixel/capture/OverlaySystemHost.h"
-#include "Orvixel/capture/SelectionOverlay.h"
+#include "Orvixel/overlay/OverlaySystemHost.h"
+#include "Orvixel/overlay/SelectionOverlay.h"
 #include "platform/input/X11KeyGrabber.h"
 
 #include <benchmark/benchmark.h>

@@ -3,6 +3,7 @@
 #include "platform/screen/ScreenSource.h"
 
 #include <QColor>
+#include <QHash>
 
 #include <functional>
 #include <mutex>

@@ -1,5 +1,5 @@
-#include "Orvixel/app/DropShadow.h"
-#include "Orvixel/app/Icon.h"
+#include "Orvixel/core/DropShadow.h"
+#include "Orvixel/core/Icon.h"
 
 #include <gtest/gtest.h>
 

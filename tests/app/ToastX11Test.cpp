@@ -1,5 +1,5 @@
-#include "Orvixel/app/Toast.h"
-#include "Orvixel/capture/ScreenInfo.h"
+#include "Orvixel/core/Toast.h"
+#include "platform/geometry/ScreenInfo.h"
 #include "platform/ui/FloatingPanel.h"
 
 #include <gtest/gtest.h>

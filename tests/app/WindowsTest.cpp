@@ -1,6 +1,6 @@
 #include "Orvixel/app/OrvixelApp.h"
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/app/Windows.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/session/SingleInstance.h"

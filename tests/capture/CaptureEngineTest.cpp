@@ -1,6 +1,6 @@
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/Wallpaper.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/screen/DesktopPicture.h"

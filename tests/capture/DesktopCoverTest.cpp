@@ -1,7 +1,7 @@
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/DesktopCover.h"
 #include "Orvixel/capture/DesktopCoverWindow.h"
 #include "Orvixel/capture/OwnWindows.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/screen/DesktopPicture.h"
 #include "platform/screen/FakeScreenSource.h"

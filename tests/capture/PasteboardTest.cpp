@@ -1,5 +1,5 @@
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/Pasteboard.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/defaults/MemoryDefaults.h"
 

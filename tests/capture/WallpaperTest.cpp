@@ -1,7 +1,7 @@
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/HexColor.h"
 #include "Orvixel/capture/Wallpaper.h"
-#include "Orvixel/capture/WindowInfo.h"
+#include "Orvixel/core/Prefs.h"
+#include "Orvixel/overlay/WindowInfo.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/screen/DesktopPicture.h"
 

@@ -2,11 +2,11 @@
 
 #include "tests/controller/ControllerFakes.h"
 
-#include "Orvixel/app/Prefs.h"
 #include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
-#include "Orvixel/library/QuickAccessController.h"
-#include "Orvixel/library/TimerSource.h"
+#include "Orvixel/libraryui/QuickAccessController.h"
+#include "Orvixel/libraryui/TimerSource.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"

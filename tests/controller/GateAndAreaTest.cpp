@@ -1,7 +1,7 @@
 #include "tests/controller/ControllerFixture.h"
 
-#include "Orvixel/app/Usage.h"
 #include "Orvixel/capture/PreviousArea.h"
+#include "Orvixel/core/Usage.h"
 #include "tests/support/LogCapture.h"
 
 #include <QSignalSpy>

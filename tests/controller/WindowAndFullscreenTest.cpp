@@ -1,6 +1,6 @@
 #include "tests/controller/ControllerFixture.h"
 
-#include "Orvixel/app/DropShadow.h"
+#include "Orvixel/core/DropShadow.h"
 
 namespace orvixel::test {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
-#include "Orvixel/library/StoredLibraryAccess.h"
+#include "Orvixel/libraryui/StoredLibraryAccess.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "Orvixel/library/HistoryGrid.h"
+#include "Orvixel/libraryui/HistoryGrid.h"
 
 #include <QScrollBar>
 #include <QStringListModel>

@@ -1,10 +1,10 @@
 #include "HistoryFixture.h"
 
-#include "Orvixel/library/HistoryMenu.h"
-#include "Orvixel/library/HistoryModel.h"
-#include "Orvixel/library/QuickAccessActions.h"
-#include "Orvixel/library/QuickAccessController.h"
-#include "Orvixel/library/TimerSource.h"
+#include "Orvixel/libraryui/HistoryMenu.h"
+#include "Orvixel/libraryui/HistoryModel.h"
+#include "Orvixel/libraryui/QuickAccessActions.h"
+#include "Orvixel/libraryui/QuickAccessController.h"
+#include "Orvixel/libraryui/TimerSource.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "HistoryFixture.h"
 
-#include "Orvixel/library/HistoryModel.h"
+#include "Orvixel/libraryui/HistoryModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

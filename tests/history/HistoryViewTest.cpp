@@ -1,12 +1,12 @@
 #include "HistoryFixture.h"
 
-#include "Orvixel/library/HistoryCellDelegate.h"
-#include "Orvixel/library/HistoryModel.h"
-#include "Orvixel/library/HistoryThumbnails.h"
-#include "Orvixel/library/HistoryView.h"
-#include "Orvixel/library/QuickAccessActions.h"
-#include "Orvixel/library/QuickAccessController.h"
-#include "Orvixel/library/TimerSource.h"
+#include "Orvixel/libraryui/HistoryCellDelegate.h"
+#include "Orvixel/libraryui/HistoryModel.h"
+#include "Orvixel/libraryui/HistoryThumbnails.h"
+#include "Orvixel/libraryui/HistoryView.h"
+#include "Orvixel/libraryui/QuickAccessActions.h"
+#include "Orvixel/libraryui/QuickAccessController.h"
+#include "Orvixel/libraryui/TimerSource.h"
 #include "platform/ui/TaskbarPresence.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "Orvixel/app/Thumbnail.h"
+#include "Orvixel/core/Thumbnail.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvixel/capture/OverlayHost.h"
+#include "Orvixel/overlay/OverlayHost.h"
 
 #include <QColor>
 

@@ -1,4 +1,4 @@
-#include "Orvixel/capture/OverlayGeometry.h"
+#include "Orvixel/overlay/OverlayGeometry.h"
 
 #include <gtest/gtest.h>
 

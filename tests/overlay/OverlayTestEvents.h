@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvixel/capture/OverlayView.h"
+#include "Orvixel/overlay/OverlayView.h"
 
 #include <QApplication>
 #include <QKeyEvent>

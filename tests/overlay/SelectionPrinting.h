@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvixel/capture/SelectionResult.h"
+#include "Orvixel/overlay/SelectionResult.h"
 
 #include <ostream>
 

@@ -1,8 +1,8 @@
 #include "FolderLibrary.h"
 #include "QuickAccessFixture.h"
 
-#include "Orvixel/library/CardDrag.h"
-#include "Orvixel/library/QuickAccessView.h"
+#include "Orvixel/libraryui/CardDrag.h"
+#include "Orvixel/libraryui/QuickAccessView.h"
 
 #include <QFileInfo>
 #include <QMimeData>

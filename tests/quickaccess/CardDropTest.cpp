@@ -4,8 +4,8 @@
 #include "FolderLibrary.h"
 #include "QuickAccessFixture.h"
 
-#include "Orvixel/library/CardDrag.h"
-#include "Orvixel/library/QuickAccessView.h"
+#include "Orvixel/libraryui/CardDrag.h"
+#include "Orvixel/libraryui/QuickAccessView.h"
 #include "platform/core/TransientDir.h"
 
 #include <QCryptographicHash>

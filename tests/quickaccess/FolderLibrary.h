@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvixel/library/LibraryAccess.h"
+#include "Orvixel/libraryui/LibraryAccess.h"
 
 namespace orvixel::test {
 

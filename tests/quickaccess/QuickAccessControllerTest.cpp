@@ -1,7 +1,7 @@
 #include "FolderLibrary.h"
 #include "QuickAccessFixture.h"
 
-#include "Orvixel/library/QuickAccessView.h"
+#include "Orvixel/libraryui/QuickAccessView.h"
 
 #include <QDir>
 #include <QGuiApplication>

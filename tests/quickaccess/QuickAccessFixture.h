@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Orvixel/app/Prefs.h"
-#include "Orvixel/library/OverlayItem.h"
-#include "Orvixel/library/QuickAccessActions.h"
-#include "Orvixel/library/QuickAccessController.h"
-#include "Orvixel/library/ThumbnailCard.h"
-#include "Orvixel/library/TimerSource.h"
+#include "Orvixel/core/Prefs.h"
+#include "Orvixel/libraryui/OverlayItem.h"
+#include "Orvixel/libraryui/QuickAccessActions.h"
+#include "Orvixel/libraryui/QuickAccessController.h"
+#include "Orvixel/libraryui/ThumbnailCard.h"
+#include "Orvixel/libraryui/TimerSource.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 

@@ -1,7 +1,7 @@
 #include "QuickAccessFixture.h"
 
-#include "Orvixel/library/BlurredThumbnail.h"
-#include "Orvixel/library/QuickAccessSettings.h"
+#include "Orvixel/libraryui/BlurredThumbnail.h"
+#include "Orvixel/libraryui/QuickAccessSettings.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>

@@ -2,7 +2,7 @@
 #include "Orvixel/app/MenuContent.h"
 
 #include "Orvixel/app/Shortcuts.h"
-#include "Orvixel/app/Usage.h"
+#include "Orvixel/core/Usage.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/input/FakeKeyGrabber.h"
 #include "platform/ui/TrayItem.h"

@@ -1,7 +1,7 @@
 #include "Orvixel/app/ShortcutHandlers.h"
 
 #include "Orvixel/app/Shortcuts.h"
-#include "Orvixel/app/Usage.h"
+#include "Orvixel/core/Usage.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/input/FakeKeyGrabber.h"
 #include "tests/shellservices/ShellFakes.h"

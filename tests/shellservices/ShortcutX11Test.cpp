@@ -1,6 +1,6 @@
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/app/Shortcuts.h"
-#include "Orvixel/app/Usage.h"
+#include "Orvixel/core/Usage.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/input/X11KeyGrabber.h"
 #include "tests/shellservices/ShellFakes.h"

@@ -1,6 +1,6 @@
-#include "Orvixel/app/Usage.h"
+#include "Orvixel/core/Usage.h"
 
-#include "Orvixel/app/Prefs.h"
+#include "Orvixel/core/Prefs.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/info/Info.h"
 #include "tests/support/RunTask.h"

@@ -1,0 +1,51 @@
+#include "Orvixel/overlay/OverlayKeyboardGrab.h"
+
+#include "Orvixel/overlay/OverlayHost.h"
+
+namespace orvixel {
+
+namespace {
+
+// A shortcut's own grab ends when its keys are released, normally within a few frames.
+constexpr int kAttempts = 25;
+constexpr int kRetryMs = 20;
+
+}  // namespace
+
+OverlayKeyboardGrab::OverlayKeyboardGrab(OverlayHost& host, QWindow* window) : host_(host) {
+  retry_.setInterval(kRetryMs);
+  QObject::connect(&retry_, &QTimer::timeout, [this] { attempt(); });
+  moveTo(window);
+}
+
+OverlayKeyboardGrab::~OverlayKeyboardGrab() {
+  release();
+}
+
+void OverlayKeyboardGrab::moveTo(QWindow* window) {
+  if (window == window_ && held_) return;
+  release();
+  window_ = window;
+  attemptsLeft_ = kAttempts;
+  attempt();
+}
+
+void OverlayKeyboardGrab::attempt() {
+  if (!window_ || held_) {
+    retry_.stop();
+    return;
+  }
+  held_ = host_.grabKeyboard(window_);
+  if (held_ || --attemptsLeft_ <= 0)
+    retry_.stop();
+  else if (!retry_.isActive())
+    retry_.start();
+}
+
+void OverlayKeyboardGrab::release() {
+  retry_.stop();
+  if (held_ && window_) host_.releaseKeyboard(window_);
+  held_ = false;
+}
+
+}  // namespace orvixel
