@@ -6,6 +6,7 @@
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureServices.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/recording/MovieGifEncoder.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -103,9 +104,10 @@ void Services::makeLibrary(Members& m) {
 }
 
 void Services::makeCaptureController(Members& m) {
-  m.capture = orvixel::makeCaptureController(*m.engine, *m.library, [] {
-    showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle);
-  });
+  m.capture = orvixel::makeCaptureController(
+      *m.engine, *m.library,
+      [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
+      makeMovieGifEncoder());
 }
 
 void Services::makeRecordingController(Members& m) {

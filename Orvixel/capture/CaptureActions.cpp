@@ -17,6 +17,8 @@
 #include <QMimeData>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace orvixel {
 namespace {
 
@@ -152,8 +154,9 @@ void CaptureController::makeGIF(const CaptureRecord& record) {
 
 QCoro::Task<> CaptureController::makeGIFTask(QString source, QString destination) {
   QPointer<CaptureController> self(this);
-  const int fps = defaults().intValue(key::gifFPS);
-  const int width = defaults().intValue(key::gifWidth);
+  // Stored values can be anything; a frame rate of 0 or less would never end the frame times.
+  const int fps = std::clamp(defaults().intValue(key::gifFPS), 1, 50);
+  const int width = std::clamp(defaults().intValue(key::gifWidth), 16, 4096);
   const bool optimize = defaults().boolValue(key::gifOptimize);
   std::optional<QString> failure;
   try {

@@ -3,6 +3,7 @@
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDevices.h"
 #include "Orvixel/capture/CaptureEngine.h"
+#include "Orvixel/capture/CaptureNeighbours.h"
 #include "Orvixel/capture/DesktopCover.h"
 #include "Orvixel/capture/Pasteboard.h"
 #include "Orvixel/library/Library.h"
@@ -40,13 +41,15 @@ void CoverService::hideDesktopCover() {
 }
 
 std::unique_ptr<shell::CaptureController> makeCaptureController(
-    shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow) {
+    shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow,
+    std::unique_ptr<GifEncoder> gif) {
   auto* realEngine = dynamic_cast<EngineService*>(&engine);
   auto* realLibrary = dynamic_cast<LibraryService*>(&library);
   if (!realEngine || !realLibrary) return std::make_unique<shell::CaptureController>();
   CaptureController::Parts parts;
   parts.devices = std::make_unique<SystemCaptureDevices>(realEngine->engine());
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
+  parts.gif = std::move(gif);
   return std::make_unique<CaptureController>(realLibrary->library(), std::move(parts));
 }
 

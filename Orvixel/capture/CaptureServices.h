@@ -7,6 +7,8 @@
 
 namespace orvixel {
 
+class GifEncoder;
+
 class CaptureEngine;
 class CaptureController;
 class Library;
@@ -43,9 +45,11 @@ class CoverService : public shell::DesktopCover {
 };
 
 // The capture controller over the shell's engine and library when they are the real ones (else
-// the shell's stand-in); `permissionWindow` opens the screen-access window.
+// the shell's stand-in); `permissionWindow` opens the screen-access window; `gif` makes the GIFs
+// of "Export GIF" (the unavailable stand-in when empty).
 std::unique_ptr<shell::CaptureController> makeCaptureController(
-    shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow);
+    shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow,
+    std::unique_ptr<GifEncoder> gif = {});
 
 // The History window's content over the controller's library and actions; null when `capture`
 // is the stand-in. `purge` runs after the retention picker changed.

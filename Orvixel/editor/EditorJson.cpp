@@ -295,12 +295,15 @@ Backdrop decodeBackdrop(const QJsonValue& value) {
   return b;
 }
 
+QJsonObject encodeAnnotation(const Annotation& a) {
+  return {{"id", a.id.toString(QUuid::WithoutBraces).toUpper()},
+          {"kind", encodeKind(a.kind)},
+          {"style", encodeStyle(a.style)}};
+}
+
 QJsonObject encodeDocument(const EditorDocument& d) {
   QJsonArray annotations;
-  for (const Annotation& a : d.annotations)
-    annotations.append(QJsonObject{{"id", a.id.toString(QUuid::WithoutBraces).toUpper()},
-                                   {"kind", encodeKind(a.kind)},
-                                   {"style", encodeStyle(a.style)}});
+  for (const Annotation& a : d.annotations) annotations.append(encodeAnnotation(a));
   QJsonObject o{{"version", d.version},
                 {"baseImageFile", d.baseImageFile},
                 {"pixelSize", pair(d.pixelSize.width(), d.pixelSize.height())},

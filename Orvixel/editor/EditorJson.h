@@ -33,6 +33,8 @@ EditorDocument decodeDocument(const QJsonObject& object);
 QByteArray documentToJson(const EditorDocument& document);
 EditorDocument documentFromJson(const QByteArray& json);
 
+QJsonObject encodeAnnotation(const Annotation& annotation);
+
 QJsonObject encodeStyle(const Style& style);
 Style decodeStyle(const QJsonValue& value);
 QByteArray styleToJson(const Style& style);

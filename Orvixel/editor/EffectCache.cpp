@@ -26,13 +26,13 @@ void EffectCache::storeMisc(const QString& key, const QVariant& value) {
   misc_.insert(key, value);
 }
 
-std::optional<QVariant> EffectCache::layer(const QString& key) const {
+std::optional<PlacedImage> EffectCache::layer(const QString& key) const {
   const auto it = layers_.constFind(key);
   if (it == layers_.constEnd()) return std::nullopt;
   return *it;
 }
 
-void EffectCache::storeLayer(const QString& key, const QVariant& value) {
+void EffectCache::storeLayer(const QString& key, const PlacedImage& value) {
   if (layers_.size() > 4 * kMaxEffects) layers_.clear();
   layers_.insert(key, value);
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QVariant>
@@ -9,6 +10,12 @@
 #include <optional>
 
 namespace orvixel {
+
+// A picture drawn at a fixed place on the paint device.
+struct PlacedImage {
+  QImage image;
+  QRect at;
+};
 
 // Memo of costly pictures and values for one base image; no key names the image, so a cache
 // serves one base image only. Main thread.
@@ -29,15 +36,15 @@ class EffectCache final {
 
   // Annotations composed with their shadow, keyed by what they look like; bounded like effects,
   // since every drag step makes a new entry.
-  std::optional<QVariant> layer(const QString& key) const;
-  void storeLayer(const QString& key, const QVariant& value);
+  std::optional<PlacedImage> layer(const QString& key) const;
+  void storeLayer(const QString& key, const PlacedImage& value);
 
   void clear();
 
  private:
   QHash<QString, QImage> cache_;
   QHash<QString, QVariant> misc_;
-  QHash<QString, QVariant> layers_;
+  QHash<QString, PlacedImage> layers_;
 };
 
 // A rectangle in a key: rounded outward to whole pixels, written as origin and size.

@@ -7,6 +7,16 @@
 
 #include <ostream>
 
+#include <QColor>
+#include <QSize>
+
+inline void PrintTo(const QColor& c, std::ostream* os) {
+  *os << "rgba(" << c.red() << "," << c.green() << "," << c.blue() << "," << c.alpha() << ")";
+}
+inline void PrintTo(const QSize& s, std::ostream* os) {
+  *os << s.width() << "x" << s.height();
+}
+
 namespace orvixel {
 inline void PrintTo(const EditorDocument& d, std::ostream* os) {
   *os << documentToJson(d).toStdString();
