@@ -7,11 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QThread>
 
 #include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -100,12 +98,5 @@ BENCHMARK(BM_IdleAfterStart_Peer)->UseManualTime()->Iterations(1)->Unit(benchmar
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (!QDBusConnection::sessionBus().isConnected()) {
-    std::fprintf(stderr, "run inside scripts/test-env: a session bus and a display are needed\n");
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runOnTestDesktop(argc, argv);
 }

@@ -9,14 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
-
-#include <cstdio>
 
 namespace {
 
@@ -102,12 +99,5 @@ BENCHMARK(BM_ResidentThroughCaptures)->UseManualTime()->Iterations(1)->Unit(benc
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (!QDBusConnection::sessionBus().isConnected()) {
-    std::fprintf(stderr, "run inside scripts/test-env: a session bus and a display are needed\n");
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runOnTestDesktop(argc, argv);
 }

@@ -2,6 +2,8 @@
 
 #include "tests/support/FakeTrayHost.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,6 +14,8 @@
 #include <QThread>
 
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace orvixel::bench {
 namespace {
@@ -100,6 +104,17 @@ double residentBytes(qint64 pid) {
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith("VmRSS:"))
       return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+  return 0;
+}
+
+int runOnTestDesktop(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!QDBusConnection::sessionBus().isConnected()) {
+    std::fprintf(stderr, "run inside scripts/test-env: a session bus and a display are needed\n");
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
   return 0;
 }
 

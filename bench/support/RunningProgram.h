@@ -54,4 +54,8 @@ double cpuSeconds(qint64 pid);
 // Resident bytes of a process (VmRSS).
 double residentBytes(qint64 pid);
 
+// The benchmark program's main after its application object is made: runs the registered
+// benchmarks, or says how to run them when there is no test desktop's session bus.
+int runOnTestDesktop(int argc, char** argv);
+
 }  // namespace orvixel::bench
