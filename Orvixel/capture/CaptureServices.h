@@ -8,6 +8,7 @@
 namespace orvixel {
 
 class GifEncoder;
+class CaptureUploads;
 
 class CaptureEngine;
 class CaptureController;
@@ -49,7 +50,7 @@ class CoverService : public shell::DesktopCover {
 // of "Export GIF" (the unavailable stand-in when empty).
 std::unique_ptr<shell::CaptureController> makeCaptureController(
     shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow,
-    std::unique_ptr<GifEncoder> gif = {});
+    std::unique_ptr<GifEncoder> gif = {}, std::unique_ptr<CaptureUploads> uploads = {});
 
 // The History window's content over the controller's library and actions; null when `capture`
 // is the stand-in. `purge` runs after the retention picker changed.
