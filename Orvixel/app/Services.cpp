@@ -10,6 +10,7 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
+#include "Orvixel/recording/SystemRecordingPanels.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -133,7 +134,7 @@ void Services::makeCaptureController(Members& m) {
   m.capture = orvixel::makeCaptureController(
       *m.engine, *m.library,
       [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
-      makeMovieGifEncoder(), std::move(uploads));
+      makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>(), std::move(uploads));
   *controller = dynamic_cast<CaptureController*>(m.capture.get());
 }
 
@@ -150,7 +151,7 @@ void Services::makeCloud(Members& m) {
 
 void Services::makeEntryPoints(Members& m) {
   m.desktopCover = std::make_unique<CoverService>();
-  m.textRecognition = std::make_unique<shell::TextRecognition>();
+  m.textRecognition = std::make_unique<TextRecognitionService>();
 }
 
 void Services::makeViews(Members& m) {
