@@ -6,12 +6,17 @@
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/CaptureServices.h"
 #include "Orvixel/capture/ShutterSound.h"
+#include "Orvixel/cloud/BrowserSignIn.h"
+#include "Orvixel/cloud/CloudAccount.h"
+#include "Orvixel/cloud/CloudNotifier.h"
 #include "Orvixel/cloud/CloudUploads.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
+#include "Orvixel/recording/RecordingController.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
 #include "Orvixel/settings/SettingsView.h"
 #include "OrvixelAPI/TokenStore.h"
@@ -21,6 +26,7 @@
 #include "platform/input/GlobalShortcuts.h"
 #include "platform/log/Loggers.h"
 #include "platform/permissions/Permissions.h"
+#include "platform/session/DesktopOpener.h"
 
 #include <QDateTime>
 
@@ -42,6 +48,42 @@ class KeyringTokenStore : public shell::TokenStore {
  public:
   std::optional<QString> read() const override { return api::TokenStore::read(); }
 };
+
+// The signed-in flag off and the notice, after a refused token was deleted.
+void showSignedOut() {
+  AppState::shared().setSignedIn(false);
+  Toast::show(QStringLiteral("Orvixel was signed out on this computer"),
+              QStringLiteral("Maybe your account was used on another computer. Sign in again to "
+                             "upload."));
+}
+
+// The one notifier of the process; the services hand it out as the shell's notifier.
+CloudNotifier& cloudNotifier() {
+  static CloudNotifier* notifier =
+      new CloudNotifier([](const QUrl& url) { return DesktopOpener::openUrl(url); });
+  return *notifier;
+}
+
+class NotifierService : public shell::Notifier {
+ public:
+  void becomeDelegate() override { cloudNotifier().becomeDelegate(); }
+};
+
+// The one browser sign-in of the process.
+BrowserSignIn& browserSignIn() {
+  static BrowserSignIn* signIn = [] {
+    BrowserSignIn::Hooks hooks;
+    hooks.apiURL = [] { return apiURL(); };
+    hooks.cloudURL = [] { return cloudURL(); };
+    hooks.openURL = [](const QUrl& url) { return DesktopOpener::openUrl(url); };
+    hooks.signedIn = [] { AppState::shared().setSignedIn(true); };
+    hooks.toast = [](const QString& title, const std::optional<QString>& detail) {
+      Toast::show(title, detail);
+    };
+    return new BrowserSignIn(std::move(hooks));
+  }();
+  return *signIn;
+}
 
 }  // namespace
 
@@ -123,15 +165,11 @@ void Services::makeCaptureController(Members& m) {
                           QStringLiteral("The name shows on the share page."), name,
                           QStringLiteral("Upload"));
     };
-    hooks.startSignIn = [](std::function<void()>) {
-      uploadLog().info(QStringLiteral("browser sign-in unavailable in this version"));
+    hooks.startSignIn = [](std::function<void()> completion) {
+      browserSignIn().start(std::move(completion));
     };
-    hooks.uploader.signedOut = [] {
-      AppState::shared().setSignedIn(false);
-      Toast::show(QStringLiteral("Orvixel was signed out on this computer"),
-                  QStringLiteral("Maybe your account was used on another computer. Sign in "
-                                 "again to upload."));
-    };
+    hooks.uploader.signedOut = showSignedOut;
+    hooks.notifyLinkCopied = [](const QString& link) { cloudNotifier().notifyLinkCopied(link); };
     uploads = std::make_unique<CloudUploads>(library->library(), std::move(hooks));
   }
   m.capture = orvixel::makeCaptureController(
@@ -142,13 +180,28 @@ void Services::makeCaptureController(Members& m) {
 }
 
 void Services::makeRecordingController(Members& m) {
-  m.recording = std::make_unique<shell::RecordingController>();
+  auto* capture = dynamic_cast<orvixel::CaptureController*>(m.capture.get());
+  if (!capture) {
+    m.recording = std::make_unique<shell::RecordingController>();
+    return;
+  }
+  orvixel::RecordingController::Hooks hooks;
+  if (auto* engine = dynamic_cast<EngineService*>(m.engine.get())) {
+    hooks.keptWindows = [engine] {
+      const QSet<uint32_t> kept = engine->engine().keptOwnWindows();
+      return QList<uint32_t>(kept.begin(), kept.end());
+    };
+  }
+  m.recording = std::make_unique<orvixel::RecordingController>(*capture, std::move(hooks));
 }
 
 void Services::makeCloud(Members& m) {
   m.tokenStore = std::make_unique<KeyringTokenStore>();
-  m.account = std::make_unique<shell::Account>();
-  m.notifier = std::make_unique<shell::Notifier>();
+  CloudAccount::Hooks account;
+  account.apiURL = [] { return apiURL(); };
+  account.signedOut = showSignedOut;
+  m.account = std::make_unique<CloudAccount>(std::move(account));
+  m.notifier = std::make_unique<NotifierService>();
   m.poller = std::make_unique<shell::NotificationPoller>();
 }
 
