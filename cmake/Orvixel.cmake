@@ -17,8 +17,14 @@ function(orvixel_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# Common Qt headers, precompiled once per target.
+# Common Qt headers, precompiled once per target when ORVIXEL_PCH is on. Off by default: every
+# target carries its own copy of the precompiled header (about 150 MB each), which fills the disk
+# of a machine with several build folders, and ccache cannot reuse objects built against one.
+option(ORVIXEL_PCH "Precompile common Qt headers per target" OFF)
 function(orvixel_precompile target)
+  if(NOT ORVIXEL_PCH)
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE <QtCore/QObject> <QtCore/QString> <QtCore/QVariant>
                             <QtCore/QList> <QtCore/QHash> <QtCore/QJsonObject>
                             <QtCore/QJsonDocument> <QtCore/QDateTime> <functional> <memory>

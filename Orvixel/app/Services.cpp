@@ -6,6 +6,7 @@
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureServices.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/recording/SystemRecordingPanels.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
@@ -107,7 +108,7 @@ void Services::makeCaptureController(Members& m) {
   m.capture = orvixel::makeCaptureController(
       *m.engine, *m.library,
       [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
-      makeMovieGifEncoder());
+      makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>());
 }
 
 void Services::makeRecordingController(Members& m) {
@@ -123,7 +124,7 @@ void Services::makeCloud(Members& m) {
 
 void Services::makeEntryPoints(Members& m) {
   m.desktopCover = std::make_unique<CoverService>();
-  m.textRecognition = std::make_unique<shell::TextRecognition>();
+  m.textRecognition = std::make_unique<TextRecognitionService>();
 }
 
 void Services::makeViews(Members& m) {

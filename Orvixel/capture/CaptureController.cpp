@@ -1,8 +1,10 @@
 #include "Orvixel/capture/CaptureController.h"
 
 #include "Orvixel/capture/CaptureError.h"
+#include "Orvixel/capture/TextCapture.h"
 #include "Orvixel/core/DropShadow.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/core/RecordingPanels.h"
 #include "Orvixel/core/Usage.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
@@ -54,7 +56,8 @@ CaptureController::CaptureController(Library& library, Parts parts, QObject* par
       uploads_(std::move(parts.uploads)),
       editor_(std::move(parts.editor)),
       gif_(std::move(parts.gif)),
-      timers_(std::move(parts.timers)) {
+      timers_(std::move(parts.timers)),
+      panels_(std::move(parts.panels)) {
   if (!uploads_) uploads_ = std::make_unique<CaptureUploads>();
   if (!editor_) editor_ = std::make_unique<CaptureEditor>();
   if (!gif_) gif_ = std::make_unique<GifEncoder>();
@@ -62,6 +65,7 @@ CaptureController::CaptureController(Library& library, Parts parts, QObject* par
   quick_ = std::make_unique<orvixel::QuickAccessController>(this, timers_);
   quick_->setLibrary(&access_);
   quickAdapter_ = std::make_unique<QuickAccessShellAdapter>(*quick_);
+  text_ = std::make_unique<TextCapture>(*devices_, library_);
 }
 
 CaptureController::~CaptureController() = default;

@@ -4,6 +4,7 @@
 #include "Orvixel/capture/CaptureNeighbours.h"
 #include "Orvixel/capture/CapturePrompts.h"
 #include "Orvixel/capture/PreviousArea.h"
+#include "Orvixel/core/RecordingPanels.h"
 #include "Orvixel/core/Subsystems.h"
 #include "Orvixel/libraryui/QuickAccessActions.h"
 #include "Orvixel/libraryui/StoredLibraryAccess.h"
@@ -20,6 +21,7 @@ namespace orvixel {
 
 class Library;
 class QuickAccessController;
+class TextCapture;
 class QuickAccessShellAdapter;
 
 // Where a card's save goes: the save folder, the save panel, or as `saveButton` says (the held
@@ -46,6 +48,16 @@ class CaptureController : public QObject,
     std::unique_ptr<GifEncoder> gif;
     // Delays of the cards and their messages; Qt timers when empty.
     std::shared_ptr<TimerSource> timers;
+    // The area border and the countdown of the recording subsystem; without them the scrolling
+    // capture and the self-timer report that they are unavailable.
+    std::unique_ptr<RecordingPanels> panels;
+  };
+
+  // What pickArea answers: the screen of the pick and the rectangle in global points, or no
+  // screen and the zero rectangle.
+  struct PickedArea {
+    std::optional<CaptureScreen> screen;
+    QRectF rect;
   };
 
   CaptureController(Library& library, Parts parts, QObject* parent = nullptr);
@@ -68,6 +80,16 @@ class CaptureController : public QObject,
   QCoro::Task<> captureWindow(StartInstant start) override;
   QCoro::Task<> captureFullscreen(StartInstant start) override;
   void capturePreviousArea() override;
+  QCoro::Task<> captureText(bool oneLine, StartInstant start) override;
+  QCoro::Task<> selfTimer(StartInstant start) override;
+  QCoro::Task<> captureScrolling(StartInstant start) override;
+  // An area (or a clicked window's visible part) for recording or the scrolling capture, without
+  // capturing it; never throws. `pick.verb` is the hint's verb ("capture", "record").
+  QCoro::Task<PickedArea> pickArea(SelectionRecordingPick pick);
+  // The pixels of a selected area and its scale, stored nowhere (the editor adds them to a
+  // document); none when cancelled or when the grab fails.
+  QCoro::Task<std::optional<std::pair<QImage, double>>> captureAreaImage();
+  TextCapture& textCapture() const { return *text_; }
   // A full picture of every display, in list order; displays that fail are left out.
   QCoro::Task<FrozenStills> freezeDisplays();
 
@@ -124,6 +146,7 @@ class CaptureController : public QObject,
  private:
   QCoro::Task<> capturePrevious(PreviousArea area, double scale, StartInstant start);
   QCoro::Task<> makeGIFTask(QString source, QString destination);
+  QCoro::Task<PickedArea> pickAreaTask(std::shared_ptr<const SelectionRecordingPick> pick);
   void reportFailure(std::exception_ptr failure);
   // The longest side of a card's picture, and what a card shows when there is no picture.
   static constexpr int kCardPictureSide = 640;
@@ -145,6 +168,8 @@ class CaptureController : public QObject,
   std::shared_ptr<TimerSource> timers_;
   std::unique_ptr<orvixel::QuickAccessController> quick_;
   std::unique_ptr<QuickAccessShellAdapter> quickAdapter_;
+  std::unique_ptr<RecordingPanels> panels_;
+  std::unique_ptr<TextCapture> text_;
 };
 
 // The display-local rectangle (origin top-left, y down) of a global rectangle G on a display

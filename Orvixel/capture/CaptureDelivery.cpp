@@ -4,6 +4,7 @@
 #include "Orvixel/capture/Pasteboard.h"
 #include "Orvixel/capture/ShotDecorations.h"
 #include "Orvixel/capture/ShutterSound.h"
+#include "Orvixel/capture/TextCapture.h"
 #include "Orvixel/core/Icon.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
@@ -88,6 +89,8 @@ QCoro::Task<> CaptureController::deliverCapture(QImage image, StartInstant start
     co_return;
   }
   CaptureRecord record = *stored;
+  // Searchable text for the History window, in the background; the delivery does not wait.
+  text_->indexText(record, working, workingScale);
 
   if (defaults().boolValue(key::askNameAfterCapture)) {
     const QString current = Library::fileNameForRecord(record);

@@ -81,7 +81,21 @@ class CaptureDevices {
   virtual Qt::KeyboardModifiers modifiers() const = 0;
   // A window image laid on the display's desktop picture; the input when it cannot draw.
   virtual QImage windowBackdrop(const QImage& image, const CaptureScreen& screen, double scale) = 0;
+  // An on-screen window's frame in global points; none when it is not on screen.
+  virtual std::optional<QRectF> windowFrame(quint32 windowID) const = 0;
 };
+
+// An area the user dragged, on a display that is still connected.
+struct SelectedArea {
+  SelectionResult::Area area;
+  CaptureScreen screen;
+  // The area from its display's top-left corner (y down), as captureDisplay takes it.
+  QRectF localRect() const;
+};
+
+// Asks for an area (no stills, not held open); none when the overlay is busy, the user
+// cancelled or the display went away.
+QCoro::Task<std::optional<SelectedArea>> selectArea(CaptureDevices& devices, StartInstant start);
 
 // The desktop of this session: the capture engine, the selection overlay over the system host,
 // the shared desktop cover and Qt's screens.
@@ -112,6 +126,7 @@ class SystemCaptureDevices : public CaptureDevices {
   QPointF pointer() const override;
   Qt::KeyboardModifiers modifiers() const override;
   QImage windowBackdrop(const QImage& image, const CaptureScreen& screen, double scale) override;
+  std::optional<QRectF> windowFrame(quint32 windowID) const override;
 
   static CaptureScreen describe(QScreen* screen);
 

@@ -1,5 +1,8 @@
 #include "Orvixel/capture/CaptureServices.h"
 
+#include "Orvixel/capture/OCR.h"
+#include "Orvixel/core/RecordingPanels.h"
+
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDevices.h"
 #include "Orvixel/capture/CaptureEngine.h"
@@ -42,7 +45,7 @@ void CoverService::hideDesktopCover() {
 
 std::unique_ptr<shell::CaptureController> makeCaptureController(
     shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow,
-    std::unique_ptr<GifEncoder> gif) {
+    std::unique_ptr<GifEncoder> gif, std::unique_ptr<RecordingPanels> panels) {
   auto* realEngine = dynamic_cast<EngineService*>(&engine);
   auto* realLibrary = dynamic_cast<LibraryService*>(&library);
   if (!realEngine || !realLibrary) return std::make_unique<shell::CaptureController>();
@@ -50,7 +53,12 @@ std::unique_ptr<shell::CaptureController> makeCaptureController(
   parts.devices = std::make_unique<SystemCaptureDevices>(realEngine->engine());
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
   parts.gif = std::move(gif);
+  parts.panels = std::move(panels);
   return std::make_unique<CaptureController>(realLibrary->library(), std::move(parts));
+}
+
+void TextRecognitionService::warmUpOCR() {
+  OCR::warmUpOCR();
 }
 
 shell::ViewFactory makeHistoryViewFactory(shell::CaptureController& capture,

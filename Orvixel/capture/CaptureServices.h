@@ -12,6 +12,7 @@ class GifEncoder;
 class CaptureEngine;
 class CaptureController;
 class Library;
+class RecordingPanels;
 
 // The capture engine as the application shell starts it.
 class EngineService : public shell::CaptureEngine {
@@ -46,10 +47,18 @@ class CoverService : public shell::DesktopCover {
 
 // The capture controller over the shell's engine and library when they are the real ones (else
 // the shell's stand-in); `permissionWindow` opens the screen-access window; `gif` makes the GIFs
-// of "Export GIF" (the unavailable stand-in when empty).
+// of "Export GIF" (the unavailable stand-in when empty); `panels` are the recording subsystem's
+// area border and countdown (without them the scrolling capture and the self-timer are
+// unavailable).
 std::unique_ptr<shell::CaptureController> makeCaptureController(
     shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow,
-    std::unique_ptr<GifEncoder> gif = {});
+    std::unique_ptr<GifEncoder> gif = {}, std::unique_ptr<RecordingPanels> panels = {});
+
+// Text recognition as the shell warms it up at launch.
+class TextRecognitionService : public shell::TextRecognition {
+ public:
+  void warmUpOCR() override;
+};
 
 // The History window's content over the controller's library and actions; null when `capture`
 // is the stand-in. `purge` runs after the retention picker changed.

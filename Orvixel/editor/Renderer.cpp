@@ -311,8 +311,14 @@ void drawPlateShadow(QPainter& p, const QPainterPath& plate, const Backdrop& b, 
   const double sigma = (40 * b.shadow / 100 + 6) * sc.s / 2;
   const QTransform t = p.transform();
   const int margin = int(std::ceil(3 * sigma)) + 1;
-  const QRect device =
-      t.map(plate).boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
+  const QRect device = t.map(plate)
+                           .boundingRect()
+                           .toAlignedRect()
+                           .adjusted(-margin, -margin, margin, margin)
+                           // A zoomed-in plate is blurred only around what the device shows.
+                           .intersected(QRect(0, 0, p.device()->width(), p.device()->height())
+                                            .adjusted(-margin, -margin, margin, margin));
+  if (device.isEmpty()) return;
   const QString key =
       QStringLiteral("plate|%1|%2|%3").arg(transformKey(p)).arg(sigma).arg(rectKey(QRectF(device)));
   std::optional<PlacedImage> shadow = sc.effects.layer(key);
