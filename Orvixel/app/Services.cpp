@@ -4,10 +4,13 @@
 #include "Orvixel/app/PermissionWindow.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
+#include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureServices.h"
+#include "Orvixel/cloud/CloudUploads.h"
 #include "Orvixel/core/Prefs.h"
-#include "Orvixel/recording/SystemRecordingPanels.h"
+#include "Orvixel/core/Toast.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
+#include "Orvixel/recording/SystemRecordingPanels.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -105,10 +108,34 @@ void Services::makeLibrary(Members& m) {
 }
 
 void Services::makeCaptureController(Members& m) {
+  auto* library = dynamic_cast<LibraryService*>(m.library.get());
+  std::unique_ptr<CloudUploads> uploads;
+  auto controller = std::make_shared<CaptureController*>(nullptr);
+  if (library) {
+    CloudUploads::Hooks hooks;
+    hooks.askName = [controller](const QString& name) -> std::optional<QString> {
+      if (!*controller) return name;
+      return (*controller)
+          ->promptForName(QStringLiteral("Name this upload"),
+                          QStringLiteral("The name shows on the share page."), name,
+                          QStringLiteral("Upload"));
+    };
+    hooks.startSignIn = [](std::function<void()>) {
+      uploadLog().info(QStringLiteral("browser sign-in unavailable in this version"));
+    };
+    hooks.uploader.signedOut = [] {
+      AppState::shared().setSignedIn(false);
+      Toast::show(QStringLiteral("Orvixel was signed out on this computer"),
+                  QStringLiteral("Maybe your account was used on another computer. Sign in "
+                                 "again to upload."));
+    };
+    uploads = std::make_unique<CloudUploads>(library->library(), std::move(hooks));
+  }
   m.capture = orvixel::makeCaptureController(
       *m.engine, *m.library,
       [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
-      makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>());
+      makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>(), std::move(uploads));
+  *controller = dynamic_cast<CaptureController*>(m.capture.get());
 }
 
 void Services::makeRecordingController(Members& m) {

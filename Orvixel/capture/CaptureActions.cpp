@@ -2,6 +2,7 @@
 // Quick Access card, which shows how they went.
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/core/Toast.h"
 #include "Orvixel/library/FileNames.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
@@ -198,7 +199,6 @@ void CaptureController::openCard(const Card& card) {
 void CaptureController::uploadCard(const Card& card) {
   if (!card || !card->record()) return;
   std::weak_ptr<OverlayItem> weak = card;
-  QPointer<CaptureController> self(this);
   UploadCallbacks callbacks;
   callbacks.onRecord = [weak](const CaptureRecord& record) {
     if (auto c = weak.lock()) c->setRecord(record);
@@ -215,22 +215,18 @@ void CaptureController::uploadCard(const Card& card) {
       c->setFailed(failed);
     }
   };
-  callbacks.onLinkCopied = [weak, self] {
-    auto c = weak.lock();
-    if (!c) return;
-    c->setProgress(std::nullopt);
-    if (!self) return;
-    const QString text = QStringLiteral("Link copied");
-    c->setMessage(text);
-    self->clearMessageLater(c, text);
-  };
   uploadCapture(*card->record(), std::move(callbacks));
 }
 
 void CaptureController::uploadCapture(const CaptureRecord& record, UploadCallbacks callbacks) {
   const Card shown = quick_->model().cardForCapture(record.id);
   if (!shown) {
-    uploads_->uploadCapture(record, std::move(callbacks));
+    UploadCallbacks toasted = callbacks;
+    toasted.onLinkCopied = [next = callbacks.onLinkCopied] {
+      Toast::show(QStringLiteral("Link copied"));
+      if (next) next();
+    };
+    uploads_->uploadCapture(record, std::move(toasted));
     return;
   }
   std::weak_ptr<OverlayItem> weak = shown;
@@ -252,6 +248,19 @@ void CaptureController::uploadCapture(const CaptureRecord& record, UploadCallbac
       c->setFailed(failed);
     }
     if (next) next(failed);
+  };
+  QPointer<CaptureController> self(this);
+  wrapped.onLinkCopied = [weak, self, next = callbacks.onLinkCopied] {
+    if (auto c = weak.lock()) {
+      c->setProgress(std::nullopt);
+      if (self) {
+        const QString text = QStringLiteral("Link copied");
+        c->setMessage(text);
+        self->clearMessageLater(c, text);
+        self->quickAccess().closeAfterAction(c, QString::fromLatin1(key::closeAfterUpload), 1.8);
+      }
+    }
+    if (next) next();
   };
   uploads_->uploadCapture(record, std::move(wrapped));
 }

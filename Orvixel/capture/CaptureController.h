@@ -137,6 +137,7 @@ class CaptureController : public QObject,
   void annotateImage(const QImage& image);
 
   std::vector<shell::RecentUpload> recentUploads(int limit) override;
+  void resumePendingUploads() override { uploads_->resumePendingUploads(); }
   shell::QuickAccessController& quick() override;
 
  signals:

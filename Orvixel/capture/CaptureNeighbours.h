@@ -25,6 +25,8 @@ class CaptureUploads {
  public:
   virtual ~CaptureUploads() = default;
   virtual void uploadCapture(const CaptureRecord& record, UploadCallbacks callbacks);
+  // Picks up the uploads a previous run left unfinished; called once at launch.
+  virtual void resumePendingUploads() {}
 };
 
 // The editor window. The default only logs that the editor is unavailable.

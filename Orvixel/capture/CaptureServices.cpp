@@ -45,7 +45,8 @@ void CoverService::hideDesktopCover() {
 
 std::unique_ptr<shell::CaptureController> makeCaptureController(
     shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow,
-    std::unique_ptr<GifEncoder> gif, std::unique_ptr<RecordingPanels> panels) {
+    std::unique_ptr<GifEncoder> gif, std::unique_ptr<RecordingPanels> panels,
+    std::unique_ptr<CaptureUploads> uploads) {
   auto* realEngine = dynamic_cast<EngineService*>(&engine);
   auto* realLibrary = dynamic_cast<LibraryService*>(&library);
   if (!realEngine || !realLibrary) return std::make_unique<shell::CaptureController>();
@@ -54,6 +55,7 @@ std::unique_ptr<shell::CaptureController> makeCaptureController(
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
   parts.gif = std::move(gif);
   parts.panels = std::move(panels);
+  parts.uploads = std::move(uploads);
   return std::make_unique<CaptureController>(realLibrary->library(), std::move(parts));
 }
 

@@ -8,6 +8,7 @@
 namespace orvixel {
 
 class GifEncoder;
+class CaptureUploads;
 
 class CaptureEngine;
 class CaptureController;
@@ -52,7 +53,8 @@ class CoverService : public shell::DesktopCover {
 // unavailable).
 std::unique_ptr<shell::CaptureController> makeCaptureController(
     shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow,
-    std::unique_ptr<GifEncoder> gif = {}, std::unique_ptr<RecordingPanels> panels = {});
+    std::unique_ptr<GifEncoder> gif = {}, std::unique_ptr<RecordingPanels> panels = {},
+    std::unique_ptr<CaptureUploads> uploads = {});
 
 // Text recognition as the shell warms it up at launch.
 class TextRecognitionService : public shell::TextRecognition {

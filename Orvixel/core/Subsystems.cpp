@@ -91,9 +91,7 @@ std::vector<RecentUpload> CaptureController::recentUploads(int) {
 }
 
 QString CaptureController::linkToCopy(const QString& shareUrl) const {
-  if (defaults().stringValue(key::cloudCopy) == QLatin1String("raw"))
-    return shareUrl + QStringLiteral("/raw");
-  return shareUrl;
+  return orvixel::linkToCopy(shareUrl);
 }
 
 QuickAccessController& CaptureController::quick() {
@@ -141,3 +139,13 @@ void NotificationPoller::start() {
 void TextRecognition::warmUpOCR() {}
 
 }  // namespace orvixel::shell
+
+namespace orvixel {
+
+QString linkToCopy(const QString& shareUrl) {
+  if (defaults().stringValue(key::cloudCopy) == QLatin1String("raw"))
+    return shareUrl + QStringLiteral("/raw");
+  return shareUrl;
+}
+
+}  // namespace orvixel

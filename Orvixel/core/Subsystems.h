@@ -190,4 +190,8 @@ class TextRecognition {
 using ViewFactory = std::function<QWidget*()>;
 
 }  // namespace shell
+
+// The form in which a share link is copied: with "/raw" appended when `cloudCopy` is "raw".
+QString linkToCopy(const QString& shareUrl);
+
 }  // namespace orvixel
