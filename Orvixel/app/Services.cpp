@@ -1,16 +1,19 @@
 #include "Orvixel/app/Services.h"
 
 #include "Orvixel/app/AppState.h"
+#include "Orvixel/app/LaunchAtLogin.h"
 #include "Orvixel/app/PermissionWindow.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureServices.h"
+#include "Orvixel/capture/ShutterSound.h"
 #include "Orvixel/cloud/CloudUploads.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
+#include "Orvixel/settings/SettingsView.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -156,7 +159,12 @@ void Services::makeEntryPoints(Members& m) {
 
 void Services::makeViews(Members& m) {
   m.historyView = makeHistoryViewFactory(*m.capture, [] { Services::shared().pruneLibrary(); });
-  m.settingsView = nullptr;
+  m.settingsView = [] {
+    settings::SettingsHooks hooks = settings::desktopHooks();
+    hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
+    hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
+    return new settings::SettingsView(std::move(hooks));
+  };
 }
 
 std::unique_ptr<shell::Library> openLibraryOrStop(
