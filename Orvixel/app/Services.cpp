@@ -8,6 +8,8 @@
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureServices.h"
 #include "Orvixel/capture/ShutterSound.h"
+#include "Orvixel/cloud/BrowserSignIn.h"
+#include "Orvixel/cloud/CloudAccount.h"
 #include "Orvixel/cloud/CloudUploads.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
@@ -21,6 +23,7 @@
 #include "platform/input/GlobalShortcuts.h"
 #include "platform/log/Loggers.h"
 #include "platform/permissions/Permissions.h"
+#include "platform/session/DesktopOpener.h"
 
 #include <QDateTime>
 
@@ -42,6 +45,30 @@ class KeyringTokenStore : public shell::TokenStore {
  public:
   std::optional<QString> read() const override { return api::TokenStore::read(); }
 };
+
+// The signed-in flag off and the notice, after a refused token was deleted.
+void showSignedOut() {
+  AppState::shared().setSignedIn(false);
+  Toast::show(QStringLiteral("Orvixel was signed out on this computer"),
+              QStringLiteral("Maybe your account was used on another computer. Sign in again to "
+                             "upload."));
+}
+
+// The one browser sign-in of the process.
+BrowserSignIn& browserSignIn() {
+  static BrowserSignIn* signIn = [] {
+    BrowserSignIn::Hooks hooks;
+    hooks.apiURL = [] { return apiURL(); };
+    hooks.cloudURL = [] { return cloudURL(); };
+    hooks.openURL = [](const QUrl& url) { return DesktopOpener::openUrl(url); };
+    hooks.signedIn = [] { AppState::shared().setSignedIn(true); };
+    hooks.toast = [](const QString& title, const std::optional<QString>& detail) {
+      Toast::show(title, detail);
+    };
+    return new BrowserSignIn(std::move(hooks));
+  }();
+  return *signIn;
+}
 
 }  // namespace
 
@@ -123,15 +150,10 @@ void Services::makeCaptureController(Members& m) {
                           QStringLiteral("The name shows on the share page."), name,
                           QStringLiteral("Upload"));
     };
-    hooks.startSignIn = [](std::function<void()>) {
-      uploadLog().info(QStringLiteral("browser sign-in unavailable in this version"));
+    hooks.startSignIn = [](std::function<void()> completion) {
+      browserSignIn().start(std::move(completion));
     };
-    hooks.uploader.signedOut = [] {
-      AppState::shared().setSignedIn(false);
-      Toast::show(QStringLiteral("Orvixel was signed out on this computer"),
-                  QStringLiteral("Maybe your account was used on another computer. Sign in "
-                                 "again to upload."));
-    };
+    hooks.uploader.signedOut = showSignedOut;
     uploads = std::make_unique<CloudUploads>(library->library(), std::move(hooks));
   }
   m.capture = orvixel::makeCaptureController(
@@ -147,7 +169,10 @@ void Services::makeRecordingController(Members& m) {
 
 void Services::makeCloud(Members& m) {
   m.tokenStore = std::make_unique<KeyringTokenStore>();
-  m.account = std::make_unique<shell::Account>();
+  CloudAccount::Hooks account;
+  account.apiURL = [] { return apiURL(); };
+  account.signedOut = showSignedOut;
+  m.account = std::make_unique<CloudAccount>(std::move(account));
   m.notifier = std::make_unique<shell::Notifier>();
   m.poller = std::make_unique<shell::NotificationPoller>();
 }
