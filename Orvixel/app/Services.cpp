@@ -6,6 +6,7 @@
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/CaptureServices.h"
 #include "Orvixel/capture/ShutterSound.h"
 #include "Orvixel/cloud/BrowserSignIn.h"
@@ -14,6 +15,7 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
+#include "Orvixel/recording/RecordingController.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
 #include "Orvixel/settings/SettingsView.h"
 #include "OrvixelAPI/TokenStore.h"
@@ -164,7 +166,19 @@ void Services::makeCaptureController(Members& m) {
 }
 
 void Services::makeRecordingController(Members& m) {
-  m.recording = std::make_unique<shell::RecordingController>();
+  auto* capture = dynamic_cast<orvixel::CaptureController*>(m.capture.get());
+  if (!capture) {
+    m.recording = std::make_unique<shell::RecordingController>();
+    return;
+  }
+  orvixel::RecordingController::Hooks hooks;
+  if (auto* engine = dynamic_cast<EngineService*>(m.engine.get())) {
+    hooks.keptWindows = [engine] {
+      const QSet<uint32_t> kept = engine->engine().keptOwnWindows();
+      return QList<uint32_t>(kept.begin(), kept.end());
+    };
+  }
+  m.recording = std::make_unique<orvixel::RecordingController>(*capture, std::move(hooks));
 }
 
 void Services::makeCloud(Members& m) {
