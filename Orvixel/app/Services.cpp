@@ -220,6 +220,7 @@ void Services::makeViews(Members& m) {
     settings::SettingsHooks hooks = settings::desktopHooks();
     hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
     hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
+    hooks.settleQuickAccess = [] { Services::shared().capture().quick().settleOnChosenScreen(); };
     return new settings::SettingsView(std::move(hooks));
   };
 }
