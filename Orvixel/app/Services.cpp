@@ -11,6 +11,7 @@
 #include "Orvixel/capture/ShutterSound.h"
 #include "Orvixel/cloud/BrowserSignIn.h"
 #include "Orvixel/cloud/CloudAccount.h"
+#include "Orvixel/cloud/CloudNotifier.h"
 #include "Orvixel/cloud/CloudUploads.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
@@ -55,6 +56,18 @@ void showSignedOut() {
               QStringLiteral("Maybe your account was used on another computer. Sign in again to "
                              "upload."));
 }
+
+// The one notifier of the process; the services hand it out as the shell's notifier.
+CloudNotifier& cloudNotifier() {
+  static CloudNotifier* notifier =
+      new CloudNotifier([](const QUrl& url) { return DesktopOpener::openUrl(url); });
+  return *notifier;
+}
+
+class NotifierService : public shell::Notifier {
+ public:
+  void becomeDelegate() override { cloudNotifier().becomeDelegate(); }
+};
 
 // The one browser sign-in of the process.
 BrowserSignIn& browserSignIn() {
@@ -156,6 +169,7 @@ void Services::makeCaptureController(Members& m) {
       browserSignIn().start(std::move(completion));
     };
     hooks.uploader.signedOut = showSignedOut;
+    hooks.notifyLinkCopied = [](const QString& link) { cloudNotifier().notifyLinkCopied(link); };
     uploads = std::make_unique<CloudUploads>(library->library(), std::move(hooks));
   }
   m.capture = orvixel::makeCaptureController(
@@ -187,7 +201,7 @@ void Services::makeCloud(Members& m) {
   account.apiURL = [] { return apiURL(); };
   account.signedOut = showSignedOut;
   m.account = std::make_unique<CloudAccount>(std::move(account));
-  m.notifier = std::make_unique<shell::Notifier>();
+  m.notifier = std::make_unique<NotifierService>();
   m.poller = std::make_unique<shell::NotificationPoller>();
 }
 
@@ -202,6 +216,7 @@ void Services::makeViews(Members& m) {
     settings::SettingsHooks hooks = settings::desktopHooks();
     hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
     hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
+    hooks.settleQuickAccess = [] { Services::shared().capture().quick().settleOnChosenScreen(); };
     return new settings::SettingsView(std::move(hooks));
   };
 }

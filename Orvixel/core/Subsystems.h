@@ -62,6 +62,9 @@ class QuickAccessController {
   virtual void toggleVisibility();
   // Dismisses every open card, each with its own animation.
   virtual void dismissAll();
+  // Re-places the card panel after its corner, screen or card size changed; without cards it
+  // stays hidden.
+  virtual void settleOnChosenScreen() {}
 };
 
 // A screenshot command as the permission gate runs it: asynchronous, may throw.
