@@ -13,6 +13,7 @@
 #include "Orvixel/cloud/CloudAccount.h"
 #include "Orvixel/cloud/CloudNotifier.h"
 #include "Orvixel/cloud/CloudUploads.h"
+#include "Orvixel/cloud/FeedPoller.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
@@ -202,7 +203,10 @@ void Services::makeCloud(Members& m) {
   account.signedOut = showSignedOut;
   m.account = std::make_unique<CloudAccount>(std::move(account));
   m.notifier = std::make_unique<NotifierService>();
-  m.poller = std::make_unique<shell::NotificationPoller>();
+  FeedPoller::Hooks feed;
+  feed.apiURL = [] { return apiURL(); };
+  feed.signedIn = [] { return AppState::shared().signedIn(); };
+  m.poller = std::make_unique<FeedPoller>(cloudNotifier(), std::move(feed));
 }
 
 void Services::makeEntryPoints(Members& m) {
