@@ -5,6 +5,7 @@
 #include "Orvixel/app/PermissionWindow.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
+#include "Orvixel/app/Shortcuts.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/CaptureServices.h"
@@ -220,6 +221,7 @@ void Services::makeViews(Members& m) {
     settings::SettingsHooks hooks = settings::desktopHooks();
     hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
     hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
+    hooks.shortcutNames = allShortcutNames();
     hooks.settleQuickAccess = [] { Services::shared().capture().quick().settleOnChosenScreen(); };
     return new settings::SettingsView(std::move(hooks));
   };
