@@ -27,6 +27,9 @@ struct SettingsHooks {
   // process-wide one).
   QList<ShortcutName> shortcutNames;
   GlobalShortcuts* shortcuts = nullptr;
+  // Applies the editor-window options (always on top, taskbar presence) to the open editor
+  // windows.
+  std::function<void()> applyWindowPrefs;
   // Opens a URL in the desktop's handler (a folder in the file manager); the result is ignored.
   std::function<void(const QUrl& url)> openUrl;
 };

@@ -2,6 +2,7 @@
 
 #include "Orvixel/core/Icon.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/settings/AnnotateTab.h"
 #include "Orvixel/settings/Bindings.h"
 #include "Orvixel/settings/GeneralTab.h"
 #include "Orvixel/settings/Page.h"
@@ -48,6 +49,7 @@ QWidget* makePane(const QString& tag, const SettingsHooks& hooks) {
   if (tag == QLatin1String("general")) return new GeneralTab(hooks);
   if (tag == QLatin1String("screenshots")) return new ScreenshotsTab();
   if (tag == QLatin1String("quick")) return new QuickAccessTab(hooks);
+  if (tag == QLatin1String("annotate")) return new AnnotateTab(hooks);
   if (tag == QLatin1String("shortcuts") && !hooks.shortcutNames.isEmpty())
     return new ShortcutsTab(hooks);
   return notYet();
@@ -180,7 +182,10 @@ void SettingsView::select(const QString& tag) {
 void SettingsView::ensurePane(int index) {
   QWidget* holder = tabs_->widget(index);
   if (!holder || !holder->layout()->isEmpty()) return;
-  holder->layout()->addWidget(makePane(tags().at(index), hooks_));
+  QWidget* pane = makePane(tags().at(index), hooks_);
+  holder->layout()->addWidget(pane);
+  // Shown now rather than on the next turn of the event loop, so the height fits it at once.
+  pane->show();
 }
 
 void SettingsView::fitHeight() {

@@ -50,6 +50,8 @@ TEST_F(SettingsViewTest, TenLabelledPanesAtAFixedWidthWithHeightFollowingThePane
   view.tabs()->setCurrentIndex(SettingsView::tags().indexOf("about"));
   EXPECT_EQ(view.width(), SettingsView::kWidth);
   EXPECT_NE(view.height(), generalHeight);
+  view.tabs()->setCurrentIndex(SettingsView::tags().indexOf("annotate"));
+  EXPECT_GT(view.height(), 300) << "a pane made on first showing is measured at once";
 }
 
 TEST_F(SettingsViewTest, MissingIconArtworkGivesNoIcon) {
