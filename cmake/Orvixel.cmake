@@ -3,7 +3,9 @@
 
 qcoro_enable_coroutines()
 
-set(ORVIXEL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# Every target compiles with -pthread: several platform libraries' flags turn it on, and the one
+# precompiled header is only used by targets compiled with the same threading macros.
+set(ORVIXEL_WARNINGS -Wall -Wextra -Wno-unused-parameter -pthread)
 
 # Adds every immediate subfolder of DIR that has a CMakeLists.txt, in name order.
 function(orvixel_add_subdirectories dir)
@@ -17,12 +19,20 @@ function(orvixel_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# Common Qt headers, precompiled once per target.
+# Common Qt headers, precompiled once for the whole build: every library and test reuses the one
+# artifact (a precompiled header per target costs about 100 MB of disk each).
+file(WRITE ${CMAKE_BINARY_DIR}/orvixel_pch.cpp "")
+add_library(orvixel_pch STATIC ${CMAKE_BINARY_DIR}/orvixel_pch.cpp)
+set_target_properties(orvixel_pch PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+target_compile_options(orvixel_pch PRIVATE ${ORVIXEL_WARNINGS})
+target_link_libraries(orvixel_pch PUBLIC Qt6::Core)
+target_precompile_headers(orvixel_pch PRIVATE <QtCore/QObject> <QtCore/QString> <QtCore/QVariant>
+                          <QtCore/QList> <QtCore/QHash> <QtCore/QJsonObject>
+                          <QtCore/QJsonDocument> <QtCore/QDateTime> <functional> <memory>
+                          <optional> <vector>)
+
 function(orvixel_precompile target)
-  target_precompile_headers(${target} PRIVATE <QtCore/QObject> <QtCore/QString> <QtCore/QVariant>
-                            <QtCore/QList> <QtCore/QHash> <QtCore/QJsonObject>
-                            <QtCore/QJsonDocument> <QtCore/QDateTime> <functional> <memory>
-                            <optional> <vector>)
+  target_precompile_headers(${target} REUSE_FROM orvixel_pch)
 endfunction()
 
 # orvixel_library(NAME [SOURCES extra...] LIBS ...)
