@@ -4,8 +4,10 @@
 #include "Orvixel/app/PermissionWindow.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
+#include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureServices.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/core/Unavailable.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -16,9 +18,7 @@
 
 #include <QDateTime>
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 
 namespace orvixel {
 namespace {
@@ -37,96 +37,91 @@ class KeyringTokenStore : public shell::TokenStore {
 
 }  // namespace
 
-Services& Services::shared() {
-  static Services* instance = new Services(makeMembers());
-  return *instance;
-}
+Services::Services(Members members, QObject* parent) : QObject(parent), m_(std::move(members)) {}
 
-struct Services::BackgroundJobs {
-  std::mutex mutex;
-  std::condition_variable idle;
-  int pending = 0;
-};
-
-Services::Services(Members members, QObject* parent)
-    : QObject(parent), m_(std::move(members)), jobs_(std::make_shared<BackgroundJobs>()) {}
-
+// Background work reads members: they go only after it has finished.
 Services::~Services() {
-  std::unique_lock lock(jobs_->mutex);
-  jobs_->idle.wait(lock, [this] { return jobs_->pending == 0; });
-}
-
-// Counted from the moment it is queued, so a job that has not started yet holds the destructor
-// too; the count drops on the pool thread once the work is over, thrown or not.
-void Services::runHeld(std::function<void()> work, Priority priority) {
-  {
-    std::lock_guard lock(jobs_->mutex);
-    ++jobs_->pending;
-  }
-  auto held = [jobs = jobs_, work = std::move(work)] {
-    struct Release {
-      BackgroundJobs& jobs;
-      ~Release() {
-        std::lock_guard lock(jobs.mutex);
-        if (--jobs.pending == 0) jobs.idle.notify_all();
-      }
-    } release{*jobs};
-    work();
-  };
-  [](decltype(held) job, Priority priority) -> QCoro::Task<> {
-    co_await runInBackground(std::move(job), priority);
-  }(std::move(held), priority);
+  jobs_.waitForAll();
 }
 
 // ---- Creation ---------------------------------------------------------------------------------
-// Each subsystem connects its real class in its own step.
+// Each subsystem connects its real class in its own step; the real classes are handed on to the
+// steps that build on them.
 
-Services::Members Services::makeMembers() {
-  Members m;
-  makeEngine(m);
-  makeLibrary(m);
-  makeCaptureController(m);
-  makeRecordingController(m);
-  makeCloud(m);
-  makeEntryPoints(m);
-  makeViews(m);
-  return m;
+namespace {
+
+struct Wiring {
+  EngineService* engine = nullptr;
+  LibraryService* library = nullptr;
+  CaptureController* capture = nullptr;
+};
+
+void makeEngine(Services::Members& m, Wiring& w) {
+  auto engine = std::make_unique<EngineService>();
+  w.engine = engine.get();
+  m.engine = std::move(engine);
 }
 
-void Services::makeEngine(Members& m) {
-  m.engine = std::make_unique<EngineService>();
-}
-
-void Services::makeLibrary(Members& m) {
+void makeLibrary(Services::Members& m, Wiring& w) {
   const QString root = shell::libraryRoot();
-  m.library = openLibraryOrStop(root, [&root] { return std::make_unique<LibraryService>(root); });
-}
-
-void Services::makeCaptureController(Members& m) {
-  m.capture = orvixel::makeCaptureController(*m.engine, *m.library, [] {
-    showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle);
+  m.library = openLibraryOrStop(root, [&root, &w] {
+    auto library = std::make_unique<LibraryService>(root);
+    w.library = library.get();
+    return library;
   });
 }
 
-void Services::makeRecordingController(Members& m) {
-  m.recording = std::make_unique<shell::RecordingController>();
+void makeCaptureController(Services::Members& m, Wiring& w) {
+  auto capture = orvixel::makeCaptureController(w.engine->engine(), w.library->library(), [] {
+    showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle);
+  });
+  w.capture = capture.get();
+  m.capture = std::move(capture);
 }
 
-void Services::makeCloud(Members& m) {
+void makeRecordingController(Services::Members& m) {
+  m.recording = std::make_unique<shell::UnavailableRecordingController>();
+}
+
+void makeCloud(Services::Members& m) {
   m.tokenStore = std::make_unique<KeyringTokenStore>();
-  m.account = std::make_unique<shell::Account>();
-  m.notifier = std::make_unique<shell::Notifier>();
-  m.poller = std::make_unique<shell::NotificationPoller>();
+  m.account = std::make_unique<shell::UnavailableAccount>();
+  m.notifier = std::make_unique<shell::UnavailableNotifier>();
+  m.poller = std::make_unique<shell::UnavailableNotificationPoller>();
 }
 
-void Services::makeEntryPoints(Members& m) {
+void makeEntryPoints(Services::Members& m) {
   m.desktopCover = std::make_unique<CoverService>();
-  m.textRecognition = std::make_unique<shell::TextRecognition>();
+  m.textRecognition = std::make_unique<shell::UnavailableTextRecognition>();
 }
 
-void Services::makeViews(Members& m) {
-  m.historyView = makeHistoryViewFactory(*m.capture, [] { Services::shared().pruneLibrary(); });
+Services::Members makeMembers(Wiring& w) {
+  Services::Members m;
+  makeEngine(m, w);
+  makeLibrary(m, w);
+  makeCaptureController(m, w);
+  makeRecordingController(m);
+  makeCloud(m);
+  makeEntryPoints(m);
   m.settingsView = nullptr;
+  return m;
+}
+
+// The History window's retention picker purges through the container it belongs to.
+shell::ViewFactory makeHistoryView(const Wiring& w, Services& services) {
+  return makeHistoryViewFactory(*w.capture, [&services] { services.pruneLibrary(); });
+}
+
+}  // namespace
+
+Services& Services::shared() {
+  static Services* instance = [] {
+    Wiring wiring;
+    auto* services = new Services(makeMembers(wiring));
+    services->m_.historyView = makeHistoryView(wiring, *services);
+    return services;
+  }();
+  return *instance;
 }
 
 std::unique_ptr<shell::Library> openLibraryOrStop(
@@ -178,7 +173,7 @@ void Services::startEngine() {
 
 void Services::startOCRWarmUp() {
   shell::TextRecognition* ocr = m_.textRecognition.get();
-  runHeld([ocr] { ocr->warmUpOCR(); }, Priority::Background);
+  jobs_.run([ocr] { ocr->warmUpOCR(); }, Priority::Background);
 }
 
 void Services::installNotificationDelegate() {
@@ -227,7 +222,7 @@ void Services::startSelfTestHook() {
 void Services::pruneLibrary() {
   shell::Library* library = m_.library.get();
   const int days = defaults().intValue(key::retentionDays);
-  runHeld(
+  jobs_.run(
       [library, days] {
         try {
           const int pruned = library->purgeExpired(days, QDateTime::currentDateTime());

@@ -1,5 +1,6 @@
 #include "Orvixel/capture/CaptureServices.h"
 
+#include "Orvixel/capture/CaptureActions.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDevices.h"
 #include "Orvixel/capture/CaptureEngine.h"
@@ -39,29 +40,27 @@ void CoverService::hideDesktopCover() {
   orvixel::hideDesktopCover();
 }
 
-std::unique_ptr<shell::CaptureController> makeCaptureController(
-    shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow) {
-  auto* realEngine = dynamic_cast<EngineService*>(&engine);
-  auto* realLibrary = dynamic_cast<LibraryService*>(&library);
-  if (!realEngine || !realLibrary) return std::make_unique<shell::CaptureController>();
+std::unique_ptr<CaptureController> makeCaptureController(orvixel::CaptureEngine& engine,
+                                                         orvixel::Library& library,
+                                                         std::function<void()> permissionWindow) {
   CaptureController::Parts parts;
-  parts.devices = std::make_unique<SystemCaptureDevices>(realEngine->engine());
+  parts.devices = std::make_unique<SystemCaptureDevices>(engine);
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
-  return std::make_unique<CaptureController>(realLibrary->library(), std::move(parts));
+  return std::make_unique<CaptureController>(library, std::move(parts));
 }
 
-shell::ViewFactory makeHistoryViewFactory(shell::CaptureController& capture,
-                                          std::function<void()> purge) {
-  auto* controller = dynamic_cast<CaptureController*>(&capture);
-  if (!controller) return nullptr;
+shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, std::function<void()> purge) {
+  CaptureController* controller = &capture;
   return [controller, purge]() -> QWidget* {
     HistoryContext context;
     context.quick = &controller->quickAccess();
     context.copyFile = [](const QString& path) { copyFileToPasteboard(QUrl::fromLocalFile(path)); };
     context.upload = [controller](const CaptureRecord& record) {
-      controller->uploadCapture(record, {});
+      controller->actions().uploadCapture(record, {});
     };
-    context.makeGIF = [controller](const CaptureRecord& record) { controller->makeGIF(record); };
+    context.makeGIF = [controller](const CaptureRecord& record) {
+      controller->actions().makeGIF(record);
+    };
     context.openEditor = [controller](const CaptureRecord& record) {
       controller->editor().openEditor(record, controller->library());
     };

@@ -42,14 +42,14 @@ class CoverService : public shell::DesktopCover {
   void hideDesktopCover() override;
 };
 
-// The capture controller over the shell's engine and library when they are the real ones (else
-// the shell's stand-in); `permissionWindow` opens the screen-access window.
-std::unique_ptr<shell::CaptureController> makeCaptureController(
-    shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow);
+// The capture controller over the engine and the library; `permissionWindow` opens the
+// screen-access window.
+std::unique_ptr<CaptureController> makeCaptureController(orvixel::CaptureEngine& engine,
+                                                         orvixel::Library& library,
+                                                         std::function<void()> permissionWindow);
 
-// The History window's content over the controller's library and actions; null when `capture`
-// is the stand-in. `purge` runs after the retention picker changed.
-shell::ViewFactory makeHistoryViewFactory(shell::CaptureController& capture,
-                                          std::function<void()> purge);
+// The History window's content over the controller's library and actions. `purge` runs after the
+// retention picker changed.
+shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, std::function<void()> purge);
 
 }  // namespace orvixel

@@ -1,143 +1,118 @@
-#include "Orvixel/core/Subsystems.h"
+#include "Orvixel/core/Unavailable.h"
 
-#include "Orvixel/core/Prefs.h"
-#include "platform/defaults/Defaults.h"
 #include "platform/log/Loggers.h"
 
-#include <QStandardPaths>
-
 namespace orvixel::shell {
-namespace {
 
-void unavailable(const Logger& log, const char* what) {
+void logUnavailable(const Logger& log, const char* what) {
   log.notice(QStringLiteral("not available in this build: %1").arg(QLatin1String(what)));
 }
 
-}  // namespace
-
-void CaptureEngine::start() {
-  unavailable(captureLog(), "screen capture");
+void UnavailableCaptureEngine::start() {
+  logUnavailable(captureLog(), "screen capture");
 }
 
-int Library::purgeExpired(int, const QDateTime&) {
-  unavailable(libraryLog(), "the capture library");
+int UnavailableLibrary::purgeExpired(int, const QDateTime&) {
+  logUnavailable(libraryLog(), "the capture library");
   return 0;
 }
 
-QString libraryRoot() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-         QStringLiteral("/Orvixel");
+void UnavailableQuickAccess::toggleVisibility() {
+  logUnavailable(captureLog(), "Quick Access");
+}
+void UnavailableQuickAccess::dismissAll() {
+  logUnavailable(captureLog(), "Quick Access");
 }
 
-void QuickAccessController::toggleVisibility() {
-  unavailable(captureLog(), "Quick Access");
-}
-void QuickAccessController::dismissAll() {
-  unavailable(captureLog(), "Quick Access");
+void UnavailableCaptureController::withScreenPermission(CaptureOperation) {
+  logUnavailable(captureLog(), "screen capture");
 }
 
-void CaptureController::withScreenPermission(CaptureOperation) {
-  unavailable(captureLog(), "screen capture");
+QCoro::Task<> UnavailableCaptureController::captureArea(CaptureAction, StartInstant) {
+  logUnavailable(captureLog(), "area capture");
+  co_return;
+}
+QCoro::Task<> UnavailableCaptureController::captureWindow(StartInstant) {
+  logUnavailable(captureLog(), "window capture");
+  co_return;
+}
+QCoro::Task<> UnavailableCaptureController::captureFullscreen(StartInstant) {
+  logUnavailable(captureLog(), "fullscreen capture");
+  co_return;
+}
+QCoro::Task<> UnavailableCaptureController::captureText(bool, StartInstant) {
+  logUnavailable(captureLog(), "text capture");
+  co_return;
+}
+QCoro::Task<> UnavailableCaptureController::selfTimer(StartInstant) {
+  logUnavailable(captureLog(), "the self-timer");
+  co_return;
+}
+QCoro::Task<> UnavailableCaptureController::captureScrolling(StartInstant) {
+  logUnavailable(captureLog(), "scrolling capture");
+  co_return;
+}
+void UnavailableCaptureController::capturePreviousArea() {
+  logUnavailable(captureLog(), "previous-area capture");
+}
+void UnavailableCaptureController::restoreLast() {
+  logUnavailable(captureLog(), "restoring the last capture");
+}
+void UnavailableCaptureController::annotateLast() {
+  logUnavailable(captureLog(), "the editor");
+}
+void UnavailableCaptureController::annotateFile() {
+  logUnavailable(captureLog(), "the editor");
+}
+void UnavailableCaptureController::annotateClipboard() {
+  logUnavailable(captureLog(), "the editor");
+}
+void UnavailableCaptureController::saveAllCards() {
+  logUnavailable(captureLog(), "Quick Access");
+}
+void UnavailableCaptureController::resumePendingUploads() {
+  logUnavailable(uploadLog(), "uploading");
 }
 
-QCoro::Task<> CaptureController::captureArea(CaptureAction, StartInstant) {
-  unavailable(captureLog(), "area capture");
-  co_return;
-}
-QCoro::Task<> CaptureController::captureWindow(StartInstant) {
-  unavailable(captureLog(), "window capture");
-  co_return;
-}
-QCoro::Task<> CaptureController::captureFullscreen(StartInstant) {
-  unavailable(captureLog(), "fullscreen capture");
-  co_return;
-}
-QCoro::Task<> CaptureController::captureText(bool, StartInstant) {
-  unavailable(captureLog(), "text capture");
-  co_return;
-}
-QCoro::Task<> CaptureController::selfTimer(StartInstant) {
-  unavailable(captureLog(), "the self-timer");
-  co_return;
-}
-QCoro::Task<> CaptureController::captureScrolling(StartInstant) {
-  unavailable(captureLog(), "scrolling capture");
-  co_return;
-}
-void CaptureController::capturePreviousArea() {
-  unavailable(captureLog(), "previous-area capture");
-}
-void CaptureController::restoreLast() {
-  unavailable(captureLog(), "restoring the last capture");
-}
-void CaptureController::annotateLast() {
-  unavailable(captureLog(), "the editor");
-}
-void CaptureController::annotateFile() {
-  unavailable(captureLog(), "the editor");
-}
-void CaptureController::annotateClipboard() {
-  unavailable(captureLog(), "the editor");
-}
-void CaptureController::saveAllCards() {
-  unavailable(captureLog(), "Quick Access");
-}
-void CaptureController::resumePendingUploads() {
-  unavailable(uploadLog(), "uploading");
-}
-
-std::vector<RecentUpload> CaptureController::recentUploads(int) {
+std::vector<RecentUpload> UnavailableCaptureController::recentUploads(int) {
   return {};
 }
 
-QString CaptureController::linkToCopy(const QString& shareUrl) const {
-  if (defaults().stringValue(key::cloudCopy) == QLatin1String("raw"))
-    return shareUrl + QStringLiteral("/raw");
-  return shareUrl;
+QString UnavailableCaptureController::linkToCopy(const QString& shareUrl) const {
+  return shareLinkToCopy(shareUrl);
 }
 
-QuickAccessController& CaptureController::quick() {
-  return unavailableQuick_;
+void UnavailableRecordingController::recordScreen() {
+  logUnavailable(captureLog(), "screen recording");
 }
-
-void RecordingController::recordScreen() {
-  unavailable(captureLog(), "screen recording");
+void UnavailableRecordingController::togglePause() {
+  logUnavailable(captureLog(), "screen recording");
 }
-void RecordingController::togglePause() {
-  unavailable(captureLog(), "screen recording");
+void UnavailableRecordingController::restartRecording() {
+  logUnavailable(captureLog(), "screen recording");
 }
-void RecordingController::restartRecording() {
-  unavailable(captureLog(), "screen recording");
+void UnavailableRecordingController::stopRecording(bool) {
+  logUnavailable(captureLog(), "screen recording");
 }
-void RecordingController::stopRecording(bool) {
-  unavailable(captureLog(), "screen recording");
-}
-QCoro::Task<> RecordingController::runSelfTest(double) {
-  unavailable(captureLog(), "the recording self-test");
+QCoro::Task<> UnavailableRecordingController::runSelfTest(double) {
+  logUnavailable(captureLog(), "the recording self-test");
   co_return;
 }
 
-void DesktopCover::showDesktopCover(bool) {
-  unavailable(captureLog(), "the desktop cover");
-}
-void DesktopCover::hideDesktopCover() {}
-
-std::optional<QString> TokenStore::read() const {
-  return std::nullopt;
+void UnavailableDesktopCover::showDesktopCover(bool) {
+  logUnavailable(captureLog(), "the desktop cover");
 }
 
-QCoro::Task<> Account::refreshAccount() {
+QCoro::Task<> UnavailableAccount::refreshAccount() {
   co_return;
 }
 
-void Notifier::becomeDelegate() {
-  unavailable(uploadLog(), "notifications");
+void UnavailableNotifier::becomeDelegate() {
+  logUnavailable(uploadLog(), "notifications");
 }
 
-void NotificationPoller::start() {
-  unavailable(uploadLog(), "the notification feed");
+void UnavailableNotificationPoller::start() {
+  logUnavailable(uploadLog(), "the notification feed");
 }
-
-void TextRecognition::warmUpOCR() {}
 
 }  // namespace orvixel::shell

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvixel/core/Subsystems.h"
+#include "Orvixel/core/Unavailable.h"
 
 #include <QStringList>
 
@@ -25,7 +25,7 @@ class FakeQuickAccess : public shell::QuickAccessController {
 };
 
 // The gate runs the command at once while access is granted, else "opens the permission window".
-class FakeCaptureController : public shell::CaptureController {
+class FakeCaptureController : public shell::UnavailableCaptureController {
  public:
   explicit FakeCaptureController(CallLog& log) : log_(log), quick_(log) {}
 
@@ -76,7 +76,7 @@ class FakeCaptureController : public shell::CaptureController {
   FakeQuickAccess quick_;
 };
 
-class FakeRecordingController : public shell::RecordingController {
+class FakeRecordingController : public shell::UnavailableRecordingController {
  public:
   explicit FakeRecordingController(CallLog& log) : log_(log) {}
 
