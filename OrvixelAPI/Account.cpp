@@ -1,26 +1,26 @@
 #include "OrvixelAPI/Account.h"
 
 #include "OrvixelAPI/BearerAuthMiddleware.h"
+#include "OrvixelAPI/HttpTransport.h"
 #include "OrvixelAPI/JsonWriter.h"
-#include "OrvixelAPI/QtTransport.h"
 #include "OrvixelAPI/TokenStore.h"
 
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include "platform/http/HttpSession.h"
 
 namespace orvixel::api {
 namespace {
 
-// One POST through its own network manager under the transport's rules; none when no HTTP
-// answer came.
+// One POST through a session of its own under the transport's rules; none when no HTTP answer
+// came.
 QCoro::Task<std::optional<TransportResponse>> post(QUrl url, HeaderFields headers, QByteArray body,
                                                    int timeoutMs) {
-  QNetworkAccessManager manager;
-  QtTransport::Settings settings;
+  http::HttpSession session;
+  HttpTransport::Settings settings;
   settings.timeoutMs = timeoutMs;
   try {
-    co_return co_await QtTransport::exchange(manager, std::move(url), "POST", std::move(headers),
-                                             std::move(body), settings);
+    co_return co_await HttpTransport::exchange(session, std::move(url), "POST", std::move(headers),
+                                               std::move(body), settings);
   } catch (const TransportError&) {
     co_return std::nullopt;
   }
@@ -32,7 +32,7 @@ Client makeClient(const QUrl& baseURL) {
   Configuration configuration;
   configuration.jsonOptions = {
       .prettyPrinted = true, .sortedKeys = true, .withoutEscapingSlashes = false};
-  return Client(baseURL, configuration, std::make_shared<QtTransport>(),
+  return Client(baseURL, configuration, std::make_shared<HttpTransport>(),
                 {std::make_shared<BearerAuthMiddleware>()});
 }
 

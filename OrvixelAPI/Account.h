@@ -18,7 +18,7 @@ class OrvixelError : public orvixel::Error {
 };
 
 // A client for the API base URL: pretty-printed JSON with sorted keys and escaped slashes, the
-// Qt transport, and the bearer-token step. The URL is used unchanged.
+// HTTP transport, and the bearer-token step. The URL is used unchanged.
 Client makeClient(const QUrl& baseURL);
 
 // Ends the sign-in on the service (when a token is stored; a 10-second request whose answer

@@ -58,7 +58,12 @@ inline void hashInto(Hasher& h, const AcceptEntry& e) {
 std::vector<AcceptEntry> defaultAcceptList();
 QByteArray acceptHeaderValue(const std::vector<AcceptEntry>& accept);
 
+// The types a call takes (headers, bodies, paths, queries, inputs) have constructors, so none is
+// an aggregate: GCC 12 destroys an aggregate temporary of an awaited expression twice, and
+// `co_await client.getMe()` or `co_await client.createUpload({}, json(r))` make such temporaries.
 struct Headers {
+  Headers() = default;
+  Headers(std::vector<AcceptEntry> accept) : accept(std::move(accept)) {}
   std::vector<AcceptEntry> accept = defaultAcceptList();
   using Self = Headers;
   static constexpr auto fields() { return std::tuple{ORVIXEL_API_FIELD(accept)}; }
@@ -68,6 +73,8 @@ struct Headers {
 // A request or response body; `json` is its only alternative.
 template <class T>
 struct JsonBody {
+  JsonBody() = default;
+  JsonBody(T value) : value(std::move(value)) {}
   T value;
   const T& json() const { return value; }
   T& json() { return value; }

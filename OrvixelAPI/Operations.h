@@ -16,6 +16,8 @@ namespace orvixel::api {
 
 // The path of operations addressed by one identifier.
 struct IdPath {
+  IdPath() = default;
+  IdPath(QString id) : id(std::move(id)) {}
   QString id;
   using Self = IdPath;
   static constexpr auto fields() { return std::tuple{ORVIXEL_API_FIELD(id)}; }
@@ -24,6 +26,7 @@ struct IdPath {
 
 struct HeadersInput {
   using Headers = api::Headers;
+  HeadersInput(Headers headers = {}) : headers(std::move(headers)) {}
   Headers headers;
   using Self = HeadersInput;
   static constexpr auto fields() { return std::tuple{ORVIXEL_API_FIELD(headers)}; }
@@ -34,6 +37,8 @@ template <class P>
 struct PathInput {
   using Path = P;
   using Headers = api::Headers;
+  PathInput(Path path = {}, Headers headers = {})
+      : path(std::move(path)), headers(std::move(headers)) {}
   Path path;
   Headers headers;
   using Self = PathInput;
@@ -47,6 +52,8 @@ template <class Q>
 struct QueryInput {
   using Query = Q;
   using Headers = api::Headers;
+  QueryInput(Query query = {}, Headers headers = {})
+      : query(std::move(query)), headers(std::move(headers)) {}
   Query query;
   Headers headers;
   using Self = QueryInput;
@@ -60,6 +67,8 @@ template <class B>
 struct BodyInput {
   using Headers = api::Headers;
   using Body = JsonBody<B>;
+  BodyInput(Headers headers = {}, Body body = {})
+      : headers(std::move(headers)), body(std::move(body)) {}
   Headers headers;
   Body body;
   using Self = BodyInput;
@@ -74,6 +83,8 @@ struct PathBodyInput {
   using Path = P;
   using Headers = api::Headers;
   using Body = JsonBody<B>;
+  PathBodyInput(Path path = {}, Headers headers = {}, Body body = {})
+      : path(std::move(path)), headers(std::move(headers)), body(std::move(body)) {}
   Path path;
   Headers headers;
   Body body;
@@ -90,6 +101,8 @@ struct PathOptionalBodyInput {
   using Path = P;
   using Headers = api::Headers;
   using Body = JsonBody<B>;
+  PathOptionalBodyInput(Path path = {}, Headers headers = {}, std::optional<Body> body = {})
+      : path(std::move(path)), headers(std::move(headers)), body(std::move(body)) {}
   Path path;
   Headers headers;
   std::optional<Body> body;
@@ -160,6 +173,7 @@ struct ListUploads {
     enum class KindPayload { image, video, gif };
     ORVIXEL_API_ENUM_CASES(KindPayload, {image, "image"}, {video, "video"}, {gif, "gif"})
 
+    Query() = default;
     std::optional<QString> cursor;
     std::optional<std::int64_t> limit;
     std::optional<SortPayload> sort;
@@ -207,6 +221,8 @@ struct DeleteUploadComment {
   ORVIXEL_API_OPERATION(DeleteUploadComment, "deleteUploadComment", "DELETE",
                         "/v1/uploads/{}/comments/{}")
   struct Path {
+    Path() = default;
+    Path(QString id, QString commentId) : id(std::move(id)), commentId(std::move(commentId)) {}
     QString id;
     QString commentId;
     using Self = Path;
@@ -294,6 +310,8 @@ struct ListDevices {
 struct ListNotifications {
   ORVIXEL_API_OPERATION(ListNotifications, "listNotifications", "GET", "/v1/notifications")
   struct Query {
+    Query() = default;
+    Query(std::optional<std::int64_t> after) : after(after) {}
     std::optional<std::int64_t> after;
     using Self = Query;
     static constexpr auto fields() { return std::tuple{ORVIXEL_API_FIELD(after)}; }

@@ -30,10 +30,14 @@ std::unique_ptr<Updater>& updaterSlot() {
 std::optional<UpdaterConfig> updaterConfig() {
   const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                         QStringLiteral("/Orvixel/Updates");
-  return UpdaterConfig::make(
+  auto config = UpdaterConfig::make(
       info().string(InfoKey::updateFeedURL), info().string(InfoKey::updatePublicKey),
       info().string(InfoKey::version),
-      installer::installedRoot(QCoreApplication::applicationDirPath()), cache, apiURL().host());
+      installer::installedRoot(QCoreApplication::applicationDirPath()), cache, QString());
+  // The API host (which stops the program when missing or invalid) is read only when there is
+  // an updater to send it the feed headers.
+  if (config) config->authorizedHost = apiURL().host();
+  return config;
 }
 
 QString scrubbed(QString text, const QString& home) {

@@ -8,6 +8,7 @@
 #include "Orvixel/capture/CaptureServices.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Unavailable.h"
+#include "Orvixel/recording/MovieGifEncoder.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -72,9 +73,10 @@ void makeLibrary(Services::Members& m, Wiring& w) {
 }
 
 void makeCaptureController(Services::Members& m, Wiring& w) {
-  auto capture = orvixel::makeCaptureController(w.engine->engine(), w.library->library(), [] {
-    showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle);
-  });
+  auto capture = orvixel::makeCaptureController(
+      w.engine->engine(), w.library->library(),
+      [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
+      makeMovieGifEncoder());
   w.capture = capture.get();
   m.capture = std::move(capture);
 }

@@ -23,6 +23,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace orvixel {
 namespace {
 
@@ -171,8 +173,9 @@ void CaptureActions::makeGIF(const CaptureRecord& record) {
 
 QCoro::Task<> CaptureActions::makeGIFTask(QString source, QString destination) {
   QPointer<CaptureActions> self(this);
-  const int fps = defaults().intValue(key::gifFPS);
-  const int width = defaults().intValue(key::gifWidth);
+  // Stored values can be anything; a frame rate of 0 or less would never end the frame times.
+  const int fps = std::clamp(defaults().intValue(key::gifFPS), 1, 50);
+  const int width = std::clamp(defaults().intValue(key::gifWidth), 16, 4096);
   const bool optimize = defaults().boolValue(key::gifOptimize);
   std::optional<QString> failure;
   try {

@@ -34,6 +34,16 @@ void detach(QCoro::Task<> task) {
   Q_UNUSED(task);
 }
 
+// Puts back what a still grab took off the screen, unless the program hid it meanwhile.
+void putBackShown(ScreenSource& source, const QList<uint32_t>& takenOff,
+                  const QList<OwnWindow>& own) {
+  QList<uint32_t> shown;
+  for (const auto& w : own)
+    if (w.visible && fitsWindowNumber(w.number) && takenOff.contains(uint32_t(w.number)))
+      shown.push_back(uint32_t(w.number));
+  source.putBack(shown);
+}
+
 }  // namespace
 
 CaptureEngine::CaptureEngine(QObject* parent)
@@ -148,6 +158,18 @@ QList<uint32_t> CaptureEngine::leftOut(const ShareableContent& content, const QL
 QCoro::Task<QImage> CaptureEngine::captureDisplay(DisplayID displayID, std::optional<QRectF> rect,
                                                   std::optional<QColorSpace> colorSpace,
                                                   bool showsCursor) {
+  // Not a coroutine itself: the arguments move straight into the frame of the one that is.
+  return capture(displayID, std::move(rect), std::move(colorSpace), showsCursor, true);
+}
+
+QCoro::Task<QImage> CaptureEngine::captureFrame(DisplayID displayID, std::optional<QRectF> rect,
+                                                bool showsCursor) {
+  return capture(displayID, std::move(rect), std::nullopt, showsCursor, false);
+}
+
+QCoro::Task<QImage> CaptureEngine::capture(DisplayID displayID, std::optional<QRectF> rect,
+                                           std::optional<QColorSpace> colorSpace, bool showsCursor,
+                                           bool still) {
   const auto alive = alive_;
   ShareableContent content = co_await shareableContent();
   if (!*alive) throw CaptureError(CaptureError::Kind::displayNotFound);
@@ -171,10 +193,16 @@ QCoro::Task<QImage> CaptureEngine::captureDisplay(DisplayID displayID, std::opti
       rect.value_or(QRectF(QPointF(0, 0), QSizeF(display.frame.size()) / display.scale));
   const QRect region = pixelRegion(points, display.scale);
   ScreenSource* source = &source_;
-  auto grab = [source, display, region, showsCursor, hidden] {
-    return source->grabDisplay(display, region, showsCursor, hidden);
+  auto grab = [source, display, region, showsCursor, hidden, still] {
+    if (still) return source->grabStill(display, region, showsCursor, hidden);
+    return StillGrab{source->grabDisplay(display, region, showsCursor, hidden), {}};
   };
-  QImage image = co_await runInBackground(std::move(grab));
+  // The window list outlives the engine should it go while the grab runs: what was taken off
+  // the screen is put back all the same.
+  const OwnWindowList ownWindows = ownWindows_;
+  StillGrab taken = co_await runInBackground(std::move(grab));
+  putBackShown(*source, taken.takenOff, ownWindows());
+  QImage image = std::move(taken.image);
   if (colorSpace && colorSpace->isValid() && !colorSpace->description().isEmpty())
     image.setColorSpace(*colorSpace);
   co_return image;

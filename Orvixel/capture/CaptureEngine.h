@@ -39,9 +39,15 @@ class CaptureEngine : public QObject {
 
   // The pixels of `rect` (display-local points; none: the whole display) of the display, at the
   // display's pixel size, without our own raised panels. Throws CaptureError (permissionMissing,
-  // displayNotFound) or the screen layer's own error unchanged.
+  // displayNotFound) or the screen layer's own error unchanged. For one still picture: panels
+  // that only leaving the screen can keep out of it (see ScreenSource::grabStill) leave it for
+  // the moment of the grab.
   QCoro::Task<QImage> captureDisplay(DisplayID displayID, std::optional<QRectF> rect,
                                      std::optional<QColorSpace> colorSpace, bool showsCursor);
+  // The same for one of a series of grabs (a scrolling capture's frames): our panels stay on
+  // screen and what they cover is redrawn from what lies beneath.
+  QCoro::Task<QImage> captureFrame(DisplayID displayID, std::optional<QRectF> rect,
+                                   bool showsCursor);
 
   // One window alone and its scale (pixels per point). Throws CaptureError (permissionMissing,
   // windowNotFound) or the screen layer's own error unchanged.
@@ -63,6 +69,8 @@ class CaptureEngine : public QObject {
   void refreshed();
 
  private:
+  QCoro::Task<QImage> capture(DisplayID displayID, std::optional<QRectF> rect,
+                              std::optional<QColorSpace> colorSpace, bool showsCursor, bool still);
   QCoro::Task<ShareableContent> shareableContent();
   QCoro::Task<ShareableContent> fetch();
   QCoro::Task<> refreshWallpaperSnapshots();

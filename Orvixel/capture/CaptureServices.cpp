@@ -4,6 +4,7 @@
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDevices.h"
 #include "Orvixel/capture/CaptureEngine.h"
+#include "Orvixel/capture/CaptureNeighbours.h"
 #include "Orvixel/capture/DesktopCover.h"
 #include "Orvixel/capture/Pasteboard.h"
 #include "Orvixel/library/Library.h"
@@ -42,10 +43,12 @@ void CoverService::hideDesktopCover() {
 
 std::unique_ptr<CaptureController> makeCaptureController(orvixel::CaptureEngine& engine,
                                                          orvixel::Library& library,
-                                                         std::function<void()> permissionWindow) {
+                                                         std::function<void()> permissionWindow,
+                                                         std::unique_ptr<GifEncoder> gif) {
   CaptureController::Parts parts;
   parts.devices = std::make_unique<SystemCaptureDevices>(engine);
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
+  parts.gif = std::move(gif);
   return std::make_unique<CaptureController>(library, std::move(parts));
 }
 

@@ -7,6 +7,8 @@
 
 namespace orvixel {
 
+class GifEncoder;
+
 class CaptureEngine;
 class CaptureController;
 class Library;
@@ -43,10 +45,12 @@ class CoverService : public shell::DesktopCover {
 };
 
 // The capture controller over the engine and the library; `permissionWindow` opens the
-// screen-access window.
+// screen-access window; `gif` makes the GIFs of "Export GIF" (the unavailable stand-in when
+// empty).
 std::unique_ptr<CaptureController> makeCaptureController(orvixel::CaptureEngine& engine,
                                                          orvixel::Library& library,
-                                                         std::function<void()> permissionWindow);
+                                                         std::function<void()> permissionWindow,
+                                                         std::unique_ptr<GifEncoder> gif = {});
 
 // The History window's content over the controller's library and actions. `purge` runs after the
 // retention picker changed.

@@ -25,6 +25,37 @@ QImage FakeScreenSource::grabDisplay(const DisplayInfo& display, const QRect& re
   return image;
 }
 
+StillGrab FakeScreenSource::grabStill(const DisplayInfo& display, const QRect& region,
+                                      bool withCursor, const QList<uint32_t>& leftOut) {
+  QImage image = grabDisplay(display, region, withCursor, leftOut);
+  std::lock_guard lock(mutex_);
+  ++stillGrabs_;
+  QList<uint32_t> off;
+  for (uint32_t id : leftOut)
+    if (takesOff_.contains(id)) off.push_back(id);
+  return {image, off};
+}
+
+void FakeScreenSource::putBack(const QList<uint32_t>& windows) {
+  std::lock_guard lock(mutex_);
+  putBack_ += windows;
+}
+
+void FakeScreenSource::setTakesOff(const QList<uint32_t>& windows) {
+  std::lock_guard lock(mutex_);
+  takesOff_ = windows;
+}
+
+int FakeScreenSource::stillGrabs() const {
+  std::lock_guard lock(mutex_);
+  return stillGrabs_;
+}
+
+QList<uint32_t> FakeScreenSource::putBackWindows() const {
+  std::lock_guard lock(mutex_);
+  return putBack_;
+}
+
 QImage FakeScreenSource::grabDisplayIncluding(const DisplayInfo& display,
                                               const QList<uint32_t>& windows) {
   std::lock_guard lock(mutex_);

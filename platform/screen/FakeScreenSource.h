@@ -3,6 +3,7 @@
 #include "platform/screen/ScreenSource.h"
 
 #include <QColor>
+#include <QHash>
 
 #include <functional>
 #include <mutex>
@@ -27,6 +28,9 @@ class FakeScreenSource : public ScreenSource {
   ShareableContent content() override;
   QImage grabDisplay(const DisplayInfo& display, const QRect& region, bool withCursor,
                      const QList<uint32_t>& leftOut) override;
+  StillGrab grabStill(const DisplayInfo& display, const QRect& region, bool withCursor,
+                      const QList<uint32_t>& leftOut) override;
+  void putBack(const QList<uint32_t>& windows) override;
   QImage grabDisplayIncluding(const DisplayInfo& display, const QList<uint32_t>& windows) override;
   WindowGrab grabWindow(uint32_t id) override;
 
@@ -40,6 +44,12 @@ class FakeScreenSource : public ScreenSource {
   void setGrabColor(QColor color);
   void setIncludingColor(QColor color);
   void setWindowImage(uint32_t id, const QImage& image);
+  // Still grabs report these windows (those of them left out) as taken off the screen.
+  void setTakesOff(const QList<uint32_t>& windows);
+
+  // Still grabs also count among displayGrabs().
+  int stillGrabs() const;
+  QList<uint32_t> putBackWindows() const;
 
   int contentCalls() const;
   QList<DisplayGrab> displayGrabs() const;
@@ -61,6 +71,9 @@ class FakeScreenSource : public ScreenSource {
   int contentCalls_ = 0;
   QList<DisplayGrab> displayGrabs_;
   QList<QList<uint32_t>> includingGrabs_;
+  QList<uint32_t> takesOff_;
+  int stillGrabs_ = 0;
+  QList<uint32_t> putBack_;
 };
 
 }  // namespace orvixel

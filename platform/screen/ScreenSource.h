@@ -22,6 +22,12 @@ class ScreenError : public Error {
   Kind kind_;
 };
 
+// A single still (see ScreenSource::grabStill) and the windows taken off the screen for it.
+struct StillGrab {
+  QImage image;
+  QList<uint32_t> takenOff;  // unmapped now; the caller puts back those still meant to show
+};
+
 struct WindowGrab {
   QImage image;  // the window alone; transparent where the window is
   QRect frame;   // pixels, root coordinates, of what the image shows
@@ -51,6 +57,18 @@ class ScreenSource : public QObject {
   // shows what lies beneath them. With `withCursor` the pointer is drawn in. Throws ScreenError.
   virtual QImage grabDisplay(const DisplayInfo& display, const QRect& region, bool withCursor,
                              const QList<uint32_t>& leftOut) = 0;
+
+  // The same pixels as grabDisplay for one still picture: where redrawing what the windows in
+  // `leftOut` cover cannot give what the screen would show without them (a compositing manager
+  // draws the screen, or nothing beneath them can be read back), those that can be are taken off
+  // the screen for the grab instead, and are listed in the result. The caller puts them back with
+  // putBack(), at once: they stay off screen until then, also when the grab throws. Never for
+  // repeated grabs (frames of a movie, a scrolling series): those would flicker. Throws
+  // ScreenError.
+  virtual StillGrab grabStill(const DisplayInfo& display, const QRect& region, bool withCursor,
+                              const QList<uint32_t>& leftOut) = 0;
+  // Shows windows that grabStill took off the screen again.
+  virtual void putBack(const QList<uint32_t>& windows) = 0;
 
   // The whole of `display` showing only `windows` (ids from content(), any order; they are
   // stacked as they are on screen) over black. Throws ScreenError.

@@ -1,3 +1,4 @@
+#include "platform/screen/XcbProperty.h"
 #include "platform/screen/XcbScreenSourceImpl.h"
 
 #include <xcb/composite.h>
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace orvixel::xcb {
 namespace {
@@ -93,6 +95,7 @@ std::unique_ptr<Connection> connect(const char* display, Role role) {
   xcb_connection_t* c = xcb_connect(display, &screenNumber);
   x->hold = std::shared_ptr<xcb_connection_t>(c, [](xcb_connection_t* p) { xcb_disconnect(p); });
   x->c = c;
+  x->display = display ? display : "";
   if (xcb_connection_has_error(c)) return x;
   auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
   for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
@@ -100,6 +103,7 @@ std::unique_ptr<Connection> connect(const char* display, Role role) {
   x->screen = it.data;
   x->root = it.data->root;
   x->atoms = internAtoms(c);
+  x->compositorSelection = internAtom(c, ("_NET_WM_CM_S" + std::to_string(screenNumber)).c_str());
   x->randr = setUpRandr(*x);
   if (role == Role::Events) {
     selectEvents(*x);

@@ -12,6 +12,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <thread>
+
 namespace orvixel {
 
 using namespace xcb;
@@ -59,6 +61,41 @@ std::optional<QRect> contentWithoutShadow(const Connection& x, xcb_window_t clie
   if (e[0] + e[1] >= geo->width || e[2] + e[3] >= geo->height) return std::nullopt;
   return QRect(at->dst_x + border + int(e[0]), at->dst_y + border + int(e[2]),
                geo->width - int(e[0] + e[1]), geo->height - int(e[2] + e[3]));
+}
+
+// How long a compositing manager's drawing must have stopped before its frame counts as done,
+// and the longest we wait for it (a compositor that never draws still gets its grab).
+constexpr std::chrono::milliseconds kFrameQuiet{40};
+constexpr std::chrono::milliseconds kFrameLimit{600};
+
+// Whether drawing `covered` afresh from what lies beneath gives what the screen shows there:
+// never under a compositing manager (it draws a background and effects of its own), and without
+// one only where the background picture or a window beneath can be read back.
+bool recomposable(const Connection& x, bool composited, const QRegion& covered,
+                  const std::vector<TopLevel>& tops, const QSet<xcb_window_t>& skip) {
+  if (composited) return false;
+  if (readBackground(x)) return true;
+  QRegion bare = covered;
+  for (const auto& t : tops)
+    if (t.viewable && t.inputOutput && !skip.contains(t.id)) bare -= t.rect;
+  return bare.isEmpty();
+}
+
+// Unmaps `windows` and returns once the screen shows them gone.
+void takeOff(const Connection& x, bool composited, const QList<uint32_t>& windows,
+             const QRegion& area) {
+  if (!composited) {
+    setMapped(x, windows, false);  // the server repaints what they covered before it answers
+    return;
+  }
+  FrameWait frame(x, area);
+  if (frame.watching()) {
+    frame.unmap(windows);
+    frame.wait(kFrameQuiet, kFrameLimit);
+  } else {
+    setMapped(x, windows, false);
+    std::this_thread::sleep_for(kFrameLimit / 4);  // no Damage: give it a few frames' time
+  }
 }
 
 }  // namespace
@@ -183,6 +220,45 @@ QImage XcbScreenSource::grabDisplay(const DisplayInfo& display, const QRect& reg
   if (withCursor) drawCursor(x, image, target);
   dropQueuedEvents(x);
   return image;
+}
+
+StillGrab XcbScreenSource::grabStill(const DisplayInfo& display, const QRect& region,
+                                     bool withCursor, const QList<uint32_t>& leftOut) {
+  const auto& x = requests();
+  if (leftOut.isEmpty()) return {grabDisplay(display, region, withCursor, leftOut), {}};
+  const QRect target = region.translated(display.frame.topLeft());
+  const auto frames = topLevelsOf(x, toVector(leftOut));
+  const auto skip = valuesOf(frames);
+  const auto tops = readTopLevels(x);
+  QRegion covered, offArea;
+  QList<uint32_t> off;
+  for (const auto& t : tops) {
+    if (!t.viewable || !skip.contains(t.id) || !t.rect.intersects(target)) continue;
+    covered += t.rect & target;
+    // Unmapping a managed window would withdraw it from its window manager: only unmanaged
+    // top-levels of their own come off.
+    if (t.overrideRedirect && frames.value(t.id) == t.id) {
+      off.push_back(t.id);
+      offArea += t.rect & target;
+    }
+  }
+  const bool composited = compositorRunning(x);
+  if (off.isEmpty() || recomposable(x, composited, covered, tops, skip))
+    return {grabDisplay(display, region, withCursor, leftOut), {}};
+  QList<uint32_t> rest = leftOut;
+  for (uint32_t id : off) rest.removeAll(id);
+  takeOff(x, composited, off, offArea);
+  try {
+    return {grabDisplay(display, region, withCursor, rest), off};
+  } catch (...) {
+    setMapped(x, off, true);
+    throw;
+  }
+}
+
+void XcbScreenSource::putBack(const QList<uint32_t>& windows) {
+  if (windows.isEmpty() || !available()) return;
+  setMapped(*d->x, windows, true);
 }
 
 QImage XcbScreenSource::grabDisplayIncluding(const DisplayInfo& display,

@@ -39,6 +39,9 @@ class XcbScreenSource : public ScreenSource {
   ShareableContent content() override;
   QImage grabDisplay(const DisplayInfo& display, const QRect& region, bool withCursor,
                      const QList<uint32_t>& leftOut) override;
+  StillGrab grabStill(const DisplayInfo& display, const QRect& region, bool withCursor,
+                      const QList<uint32_t>& leftOut) override;
+  void putBack(const QList<uint32_t>& windows) override;
   QImage grabDisplayIncluding(const DisplayInfo& display, const QList<uint32_t>& windows) override;
   WindowGrab grabWindow(uint32_t id) override;
 

@@ -14,10 +14,12 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QSocketNotifier;
@@ -48,6 +50,7 @@ struct Background {
 
 struct Connection {
   std::shared_ptr<xcb_connection_t> hold;
+  std::string display;  // as given to xcb_connect ("" for $DISPLAY)
   xcb_connection_t* c = nullptr;
   xcb_screen_t* screen = nullptr;
   xcb_window_t root = 0;
@@ -57,6 +60,7 @@ struct Connection {
   bool xfixes = false;
   bool randr = false;  // 1.5 or later: monitors
   uint8_t randrFirstEvent = 0;
+  xcb_atom_t compositorSelection = XCB_ATOM_NONE;  // _NET_WM_CM_S<screen>
   std::shared_ptr<ShmPool> pool;
 
   QRect rootRect() const {
@@ -97,5 +101,39 @@ bool compose(const Connection& x, QImage& image, const QRect& target, const QReg
              const std::vector<TopLevel>& tops, const std::function<bool(const TopLevel&)>& use,
              bool withBackground);
 void drawCursor(const Connection& x, QImage& image, const QRect& target);
+
+// Whether a compositing manager draws the screen (it owns the screen's _NET_WM_CM_S selection).
+bool compositorRunning(const Connection& x);
+
+// Maps or unmaps each of `windows` (unmanaged top-levels: no window manager takes part).
+void setMapped(const Connection& x, const QList<uint32_t>& windows, bool mapped);
+
+// Takes windows off the screen and waits for what a compositing manager draws next over an area
+// of it, through Damage on the root window: the screen shows them gone once such a frame is
+// complete. Its own connection keeps the notifications away from the shared requests connection
+// (where concurrent grabs drop what piles up), and puts the unmapping in the same request stream,
+// so drawing from before the change is told apart by its sequence number.
+class FrameWait {
+ public:
+  // Starts watching `area` (root coordinates).
+  FrameWait(const Connection& x, const QRegion& area);
+  ~FrameWait();
+  FrameWait(const FrameWait&) = delete;
+  FrameWait& operator=(const FrameWait&) = delete;
+
+  // Whether the server tells us about drawing (else the unmapping is the caller's).
+  bool watching() const { return damage_ != 0; }
+  // Unmaps `windows` (unmanaged top-levels); drawing from now on counts.
+  void unmap(const QList<uint32_t>& windows);
+  // Returns once a frame over the area has been drawn and the drawing has gone quiet for
+  // `quiet`, or at `limit` at the latest; true when a frame was seen.
+  bool wait(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+
+ private:
+  std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> c_;
+  uint32_t damage_ = 0;
+  uint32_t changedAt_ = 0;  // sequence number of the last unmapping
+  QRegion area_;
+};
 
 }  // namespace orvixel::xcb

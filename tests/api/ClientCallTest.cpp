@@ -1,5 +1,5 @@
 #include "OrvixelAPI/Client.h"
-#include "OrvixelAPI/QtTransport.h"
+#include "OrvixelAPI/HttpTransport.h"
 #include "tests/api/RecordingTransport.h"
 #include "tests/support/RunTask.h"
 
@@ -261,7 +261,7 @@ TEST_F(ClientCall, ClassesFailuresByStep) {
   EXPECT_TRUE(std::any_cast<GetMe::Input>(&t.input()) != nullptr);
 }
 
-TEST(QtTransportJoin, AppendsTheEscapedPathAsTextAndReplacesTheQuery) {
+TEST(HttpTransportJoin, AppendsTheEscapedPathAsTextAndReplacesTheQuery) {
   struct Case {
     const char* base;
     QByteArray path;
@@ -276,8 +276,8 @@ TEST(QtTransportJoin, AppendsTheEscapedPathAsTextAndReplacesTheQuery) {
                              "https://h:8443/a%20b/v1/uploads/a%2Fb/abort"}}) {
     SCOPED_TRACE(c.base);
     HttpRequest request{"GET", c.path, c.query, {}};
-    EXPECT_EQ(QtTransport::joinURL(QUrl(c.base), request).toEncoded(), c.expected);
+    EXPECT_EQ(HttpTransport::joinURL(QUrl(c.base), request).toEncoded(), c.expected);
   }
   EXPECT_FALSE(
-      QtTransport::joinURL(QUrl("no-scheme"), HttpRequest{"GET", "/v1/me", {}, {}}).isValid());
+      HttpTransport::joinURL(QUrl("no-scheme"), HttpRequest{"GET", "/v1/me", {}, {}}).isValid());
 }

@@ -2,7 +2,7 @@
 // and how each documented answer is read.
 
 #include "OrvixelAPI/Account.h"
-#include "OrvixelAPI/QtTransport.h"
+#include "OrvixelAPI/HttpTransport.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "tests/api/MemoryKeychain.h"
 #include "tests/support/FakeCloud.h"
@@ -299,10 +299,10 @@ TEST_F(Wire, BaseURLKeepsItsPathAndLosesItsQuery) {
 
 TEST_F(Wire, TransportFailuresAreThrown) {
   FakeCloud cloud;
-  QtTransport::Settings settings;
+  HttpTransport::Settings settings;
   settings.timeoutMs = 300;
   settings.maxBodyBytes = 1024;
-  Client client(cloud.apiURL(), {}, std::make_shared<QtTransport>(settings));
+  Client client(cloud.apiURL(), {}, std::make_shared<HttpTransport>(settings));
   struct Case {
     const char* name;
     FakeReply reply;
@@ -312,7 +312,7 @@ TEST_F(Wire, TransportFailuresAreThrown) {
                         Case{"too large", FakeReply::json(200, QByteArray(4096, ' ') + kMe)}}) {
     SCOPED_TRACE(c.name);
     cloud.clearScripts();
-    cloud.script("GET", "/v1/me", c.reply, -1);  // Qt resends once after a dropped connection
+    cloud.script("GET", "/v1/me", c.reply, -1);
     try {
       runTask(client.getMe());
       FAIL();
@@ -320,8 +320,33 @@ TEST_F(Wire, TransportFailuresAreThrown) {
       EXPECT_EQ(e.kind(), ClientError::Kind::Transport);
     }
   }
-  Client nowhere(QUrl("relative/path"), {}, std::make_shared<QtTransport>());
+  Client nowhere(QUrl("relative/path"), {}, std::make_shared<HttpTransport>());
   EXPECT_THROW(runTask(nowhere.getMe()), ClientError);
+}
+
+TEST_F(Wire, ARequestTheServerReadsAndDropsIsNeverSentAgain) {
+  FakeCloud cloud;
+  Client client = makeClient(cloud.apiURL());
+  const S::ExchangeConnectCodeRequest code{"one-time", "verifier"};
+  const S::CreateUploadRequest upload;
+  const S::CompleteUploadRequest parts;
+  const std::vector<std::pair<QByteArray, Call>> calls = {
+      {"/v1/connect/token", call([&](Client& c) { return c.exchangeConnectCode({}, json(code)); })},
+      {"/v1/uploads", call([&](Client& c) { return c.createUpload({}, json(upload)); })},
+      {"/v1/uploads/u1/complete",
+       call([&](Client& c) { return c.completeUpload(IdPath{"u1"}, {}, json(parts)); })},
+  };
+  for (const auto& [path, run] : calls) {
+    SCOPED_TRACE(path.constData());
+    // An answered call first leaves a kept-alive connection that the next call could reuse.
+    runTask(client.getMe());
+    cloud.clearLog();
+    cloud.clearScripts();
+    cloud.script("POST", path, FakeReply::dropConnection(), -1);
+    EXPECT_THROW(runTask(run(client)), ClientError);
+    ASSERT_EQ(cloud.requests().size(), 1u);
+    EXPECT_EQ(cloud.requests().front().path, path);
+  }
 }
 
 TEST_F(Wire, RedirectsNeverCarryTheTokenToAnotherOrigin) {

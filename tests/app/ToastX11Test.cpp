@@ -16,6 +16,9 @@ namespace {
 // centred 80 points above the bottom of that screen's work area, without taking the focus.
 TEST(ToastX11, ShowsOnTheScreenUnderThePointerWithoutTakingFocus) {
   ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+  if (qEnvironmentVariable("TESTENV_X") == "dummy") {
+    ASSERT_EQ(screenList().size(), 2) << "the two-monitor desktop shows one";
+  }
   for (QScreen* screen : screenList()) {
     const QRect g = screen->geometry();
     QCursor::setPos(g.center());

@@ -129,6 +129,32 @@ TEST_F(CaptureEngineTest, PermissionAndFetchFailures) {
   EXPECT_THROW(capture(), ScreenError);
 }
 
+// A still may take panels off the screen for its grab; they come back unless the program hid
+// them meanwhile. A frame of a series never takes any off.
+TEST_F(CaptureEngineTest, StillsPutBackWhatTheyTookOffAndFramesTakeNothingOff) {
+  constexpr uint32_t kSecondPanel = 201;
+  source.setContent(
+      contentWith({window(kOwnPanel, getpid(), windowlayer::kAbove),
+                   window(kSecondPanel, getpid(), windowlayer::kAbove), window(kOther, 4242)}));
+  source.setTakesOff({kOwnPanel, kSecondPanel});
+  int asked = 0;  // the second question comes after the grab: the second panel is hidden by then
+  CaptureEngine hiding(source, [&] {
+    const bool hidden = ++asked > 1;
+    return QList<OwnWindow>{{kOwnPanel, true, 25, false}, {kSecondPanel, !hidden, 25, false}};
+  });
+  await(hiding.captureDisplay(firstDisplay().id, std::nullopt, std::nullopt, false));
+  EXPECT_EQ(source.stillGrabs(), 1);
+  EXPECT_EQ(source.displayGrabs().last().leftOut, (QList<uint32_t>{kOwnPanel, kSecondPanel}));
+  EXPECT_EQ(source.putBackWindows(), QList<uint32_t>{kOwnPanel});
+
+  const QImage frame = await(hiding.captureFrame(firstDisplay().id, QRectF(0, 0, 40, 30), false));
+  EXPECT_EQ(frame.size(), QSize(40, 30));
+  EXPECT_EQ(source.stillGrabs(), 1);
+  EXPECT_EQ(source.displayGrabs().size(), 2);
+  EXPECT_EQ(source.displayGrabs().last().leftOut, QList<uint32_t>{kOwnPanel});
+  EXPECT_EQ(source.putBackWindows(), QList<uint32_t>{kOwnPanel});
+}
+
 TEST_F(CaptureEngineTest, RaisedOwnPanelsAreLeftOutAndNormalWindowsKept) {
   own = {{kOwnNormal, true, 0, false}, {kOwnPanel, true, 25, false}, {555, false, 25, false}};
   source.setContent(contentWith({window(kOwnPanel, getpid(), windowlayer::kAbove),

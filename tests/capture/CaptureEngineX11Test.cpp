@@ -6,11 +6,11 @@
 #include "Orvixel/core/Prefs.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/defaults/MemoryDefaults.h"
-#include "platform/screen/XcbReply.h"
 #include "platform/screen/XcbScreenSource.h"
 #include "platform/ui/FloatingPanel.h"
 #include "tests/capture/AwaitTask.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RootPixmap.h"
 #include "tests/support/XTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -36,53 +36,20 @@ using test::onScreen;
 using test::paintSolid;
 using test::showSolid;
 
+// Our panels' content paints them: a translucent panel (under a compositing manager) has no
+// background of its own.
+void fillPanel(FloatingPanel& panel, QColor colour) {
+  auto* content = new QWidget;
+  paintSolid(content, colour);
+  panel.setContent(content);
+}
+
 bool allPixels(const QImage& image, QRgb rgb) {
   for (int y = 0; y < image.height(); y += 7)
     for (int x = 0; x < image.width(); x += 7)
       if ((image.pixel(x, y) & 0xffffff) != (rgb & 0xffffff)) return false;
   return true;
 }
-
-// A root window background of one colour, published from a client of its own as desktops publish
-// theirs (_XROOTPMAP_ID); taken down when the test ends, early or not.
-class RootBackground {
- public:
-  explicit RootBackground(uint32_t colour) : c_(xcb_connect(nullptr, nullptr)) {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-    root_ = screen->root;
-    pixmap_ = xcb_generate_id(c_);
-    xcb_create_pixmap(c_, screen->root_depth, pixmap_, root_, screen->width_in_pixels,
-                      screen->height_in_pixels);
-    const xcb_gcontext_t gc = xcb_generate_id(c_);
-    xcb_create_gc(c_, gc, pixmap_, XCB_GC_FOREGROUND, &colour);
-    const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
-    xcb_poly_fill_rectangle(c_, pixmap_, gc, 1, &all);
-    xcb_free_gc(c_, gc);
-    const char name[] = "_XROOTPMAP_ID";
-    const xcb::Reply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr));
-    property_ = atom ? atom->atom : XCB_NONE;
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, property_, XCB_ATOM_PIXMAP, 32, 1,
-                        &pixmap_);
-    // A round trip: the server has the picture before the engine looks.
-    const xcb::Reply<xcb_get_input_focus_reply_t> synced(
-        xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-  }
-  ~RootBackground() {
-    xcb_delete_property(c_, root_, property_);
-    xcb_free_pixmap(c_, pixmap_);
-    xcb_flush(c_);
-    xcb_disconnect(c_);
-  }
-  RootBackground(const RootBackground&) = delete;
-  RootBackground& operator=(const RootBackground&) = delete;
-
- private:
-  xcb_connection_t* c_;
-  xcb_window_t root_ = XCB_NONE;
-  xcb_pixmap_t pixmap_ = XCB_NONE;
-  xcb_atom_t property_ = XCB_NONE;
-};
 
 class CaptureEngineX11Test : public testing::Test {
  protected:
@@ -96,6 +63,20 @@ class CaptureEngineX11Test : public testing::Test {
   QImage grab(const QRect& pointsOnPrimary) {
     return await(engine.captureDisplay(display(), QRectF(pointsOnPrimary), std::nullopt, false));
   }
+  // Waits until the window shows in its colour edge to edge: a compositing manager fades and
+  // scales windows in as they appear.
+  void waitUntilShown(const QWidget& w, QColor colour) {
+    const QRect r = onScreen(w);
+    const QRect inner = r.adjusted(2, 2, -3, -3);
+    auto shown = [&] {
+      const QImage image = grab(r);
+      for (QPoint p :
+           {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), r.center()})
+        if (image.pixel(p - r.topLeft()) != colour.rgb()) return false;
+      return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(shown, 5000)) << "the window did not show";
+  }
 
   XcbScreenSource source;
   CaptureEngine engine{source, currentOwnWindows};
@@ -104,6 +85,7 @@ class CaptureEngineX11Test : public testing::Test {
 
 TEST_F(CaptureEngineX11Test, DisplayGrabIsTheExactPixelsAtDisplaySize) {
   auto w = showSolid(QColor(180, 60, 20), QRect(140, 120, 240, 160));
+  waitUntilShown(*w, QColor(180, 60, 20));
   const QImage part = grab(onScreen(*w));
   EXPECT_EQ(part.size(), QSize(240, 160));
   EXPECT_TRUE(allPixels(part, qRgb(180, 60, 20)));
@@ -114,16 +96,88 @@ TEST_F(CaptureEngineX11Test, DisplayGrabIsTheExactPixelsAtDisplaySize) {
 
 TEST_F(CaptureEngineX11Test, RaisedPanelsAreAbsentWhileNormalWindowsShow) {
   auto normal = showSolid(QColor(30, 150, 60), QRect(200, 200, 320, 320));
+  waitUntilShown(*normal, QColor(30, 150, 60));
   FloatingPanel panel(PanelLevel::Status);
-  paintSolid(&panel, QColor(20, 20, 200));
+  fillPanel(panel, QColor(20, 20, 200));
   panel.setGeometry(QRect(onScreen(*normal).topLeft() + QPoint(100, 100), QSize(120, 120)));
   panel.orderFront();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-  settle();
   const QImage image = grab(onScreen(*normal));
   EXPECT_TRUE(allPixels(image, qRgb(30, 150, 60)));  // the panel's square shows the window
   EXPECT_TRUE(engine.keptOwnWindows().contains(uint32_t(normal->winId())));
   EXPECT_FALSE(engine.keptOwnWindows().contains(uint32_t(panel.winId())));
+}
+
+// Pixels that differ by more than a compositor's rounding (it may blend a repainted part of a
+// gradient one step apart).
+int differingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height() + 1;
+  auto near = [](int u, int v) { return std::abs(u - v) <= 2; };
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      n += !(near(qRed(p), qRed(q)) && near(qGreen(p), qGreen(q)) && near(qBlue(p), qBlue(q)));
+    }
+  return n;
+}
+
+// The bare root window in a colour of its own for as long as it lives: a colour no client can
+// read back, as no background picture names it.
+class RootColour {
+ public:
+  explicit RootColour(uint32_t pixel) : c_(xcb_connect(nullptr, nullptr)) {
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    paint(pixel);
+  }
+  ~RootColour() {
+    paint(xcb_setup_roots_iterator(xcb_get_setup(c_)).data->black_pixel);
+    xcb_disconnect(c_);
+  }
+  RootColour(const RootColour&) = delete;
+  RootColour& operator=(const RootColour&) = delete;
+
+ private:
+  void paint(uint32_t pixel) {
+    xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
+  xcb_connection_t* c_;
+  xcb_window_t root_ = XCB_NONE;
+};
+
+// Whatever draws the desktop (a compositing manager with a background of its own, a background
+// picture, or the bare root window in a colour of its own), a still of an area our panel overlaps,
+// half over a window and half over the bare desktop, is what the screen showed before the panel
+// came up; the panel shows again after the grab.
+TEST_F(CaptureEngineX11Test, StillUnderOurPanelIsTheScreenWithoutIt) {
+  if (!qEnvironmentVariableIsEmpty("TESTENV_COMPOSITOR")) {
+    ASSERT_TRUE(FloatingPanel::compositorRunning()) << "the test desktop has no compositor";
+  }
+  std::optional<RootColour> bare;
+  if (!FloatingPanel::compositorRunning() && qEnvironmentVariableIsEmpty("TESTENV_ROOT_PIXMAP"))
+    bare.emplace(0x00405060);
+  auto normal = showSolid(QColor(30, 150, 60), QRect(400, 300, 300, 200));
+  const QRect window = onScreen(*normal);
+  const QRect area(window.topLeft() - QPoint(150, 150), QSize(300, 300));
+  waitUntilShown(*normal, QColor(30, 150, 60));
+  const QImage before = grab(area);
+  FloatingPanel panel(PanelLevel::Status);
+  fillPanel(panel, QColor(20, 20, 200));
+  panel.setGeometry(QRect(window.topLeft() - QPoint(60, 60), QSize(120, 120)));
+  panel.orderFront();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  const DisplayInfo d = source.content().displays.value(0);
+  const QRect panelPixel(onScreen(panel).center() - d.frame.topLeft(), QSize(1, 1));
+  auto panelShows = [&] {
+    return source.grabDisplay(d, panelPixel, false, {}).pixel(0, 0) == qRgb(20, 20, 200);
+  };
+  ASSERT_TRUE(QTest::qWaitFor(panelShows, 3000));
+
+  EXPECT_EQ(differingPixels(grab(area), before), 0);
+  EXPECT_TRUE(panel.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor(panelShows, 3000));
 }
 
 TEST_F(CaptureEngineX11Test, WindowGrabIsTheWindowAlone) {
@@ -155,12 +209,16 @@ TEST_F(CaptureEngineX11Test, DesktopCoverShowsInCapturesBelowOrdinaryWindows) {
   defaults().setValue(key::wallpaperMode, "color");
   defaults().setValue(key::wallpaperColor, "#123456");
   auto w = showSolid(QColor(200, 10, 10), QRect(400, 300, 200, 150));
+  waitUntilShown(*w, QColor(200, 10, 10));
   showDesktopCover(true);
   await(waitForDesktopCover());
-  settle();
   const QRect window = onScreen(*w);
-  const QImage image = grab(window.adjusted(-40, -40, 40, 40));
-  EXPECT_EQ(image.pixel(10, 10) & 0xffffff, 0x123456u);  // the cover, not the desktop
+  QImage image;
+  auto coverShows = [&] {  // a compositing manager fades it in
+    image = grab(window.adjusted(-40, -40, 40, 40));
+    return (image.pixel(10, 10) & 0xffffff) == 0x123456u;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(coverShows, 3000));  // the cover, not the desktop
   EXPECT_EQ(image.pixel(140, 115) & 0xffffff, qRgb(200, 10, 10) & 0xffffff);  // the window above
   const auto content = source.content();
   for (auto* cover : DesktopCover::instance().windows()) {
@@ -173,7 +231,7 @@ TEST_F(CaptureEngineX11Test, DesktopCoverShowsInCapturesBelowOrdinaryWindows) {
 }
 
 TEST_F(CaptureEngineX11Test, RootBackgroundBecomesTheSnapshot) {
-  const RootBackground background(0x00507090);
+  const test::RootPixmap background(0x00507090);
   Wallpaper::snapshots().clear();
   test::LogCapture log;
   await(engine.refreshShareableContent());

@@ -121,6 +121,22 @@ TEST_F(CaptureActionsTest, SaveAsOntoTheCaptureItselfIsRefused) {
   EXPECT_FALSE(card->message());
 }
 
+TEST_F(CaptureActionsTest, GifSettingsAreKeptWithinTheirRangesWhenRead) {
+  struct Case {
+    int fps, width, expectedFps, expectedWidth;
+  };
+  const CaptureRecord record = *storedCard()->record();
+  for (const Case c : {Case{0, 8, 1, 16}, Case{-5, -1, 1, 16}, Case{120, 100000, 50, 4096},
+                       Case{15, 800, 15, 800}}) {
+    defaults().setValue(key::gifFPS, c.fps);
+    defaults().setValue(key::gifWidth, c.width);
+    controller_->makeGIF(record);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(gif_->fpsAndWidths.isEmpty());
+    EXPECT_EQ(gif_->fpsAndWidths.last(), qMakePair(c.expectedFps, c.expectedWidth));
+  }
+}
+
 TEST_F(CaptureActionsTest, GifIsNumberedNotReplacedAndItsToastsFollowTheLength) {
   CaptureRecord record = *storedCard()->record();
   record.title = QStringLiteral("clip/../x");

@@ -228,8 +228,10 @@ class FakeGifEncoder : public GifEncoder {
  public:
   std::optional<QString> failure;
   QStringList destinations;
-  QCoro::Task<> encodeGIF(QString, QString destination, int, int, double, bool) override {
+  QList<QPair<int, int>> fpsAndWidths;
+  QCoro::Task<> encodeGIF(QString, QString destination, int fps, int width, double, bool) override {
     destinations << destination;
+    fpsAndWidths << qMakePair(fps, width);
     if (failure) throw Error(*failure);
     co_return;
   }

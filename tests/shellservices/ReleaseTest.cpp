@@ -1,6 +1,7 @@
 #include "Orvixel/app/Release.h"
 
 #include "platform/crash/CrashReporter.h"
+#include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/info/Info.h"
 
@@ -59,6 +60,18 @@ TEST(CrashReporting, StartsOnlyWithAnEndpointAndOnce) {
   setCrashReporting(false);
   EXPECT_FALSE(CrashReporter::isRunning());
   setInfo(std::move(previous));
+}
+
+TEST(ReleaseServices, StartWithoutAnUpdateFeedNeverReadsTheApiURL) {
+  // An unusable API URL stops the program at its first read; without a feed nothing at start
+  // may read it.
+  auto previousInfo = setInfo(std::make_unique<MemoryInfo>(
+      QMap<QString, QString>{{"OrvixelAPIURL", "not a url"}, {"OrvixelVersion", "1.0"}}));
+  auto previousDefaults = setDefaults(std::make_unique<MemoryDefaults>());
+  startReleaseServices();
+  EXPECT_EQ(updater(), nullptr);
+  setDefaults(std::move(previousDefaults));
+  setInfo(std::move(previousInfo));
 }
 
 class UpdateAlertsTest : public ::testing::Test {

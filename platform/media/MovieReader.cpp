@@ -1,0 +1,106 @@
+#include "platform/media/MovieReader.h"
+
+#include <cmath>
+
+namespace orvixel {
+
+MovieReader::MovieReader(const QString& path) : input_(ff::openInput(path)) {
+  const int index = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) throw MediaError(MediaError::Kind::fileReadCorruptFile);
+  stream_ = input_->streams[index];
+  for (unsigned i = 0; i < input_->nb_streams; ++i)
+    if (int(i) != index) input_->streams[i]->discard = AVDISCARD_ALL;
+  decoder_ = ff::openDecoder(stream_);
+  packet_ = ff::makePacket();
+  if (input_->duration > 0)
+    duration_ = double(input_->duration) / AV_TIME_BASE;
+  else if (stream_->duration > 0)
+    duration_ = double(stream_->duration) * av_q2d(stream_->time_base);
+}
+
+QSize MovieReader::videoSize() const {
+  return QSize(stream_->codecpar->width, stream_->codecpar->height);
+}
+
+QSize MovieReader::fitted(QSize source, QSize box) {
+  if (source.isEmpty() || box.isEmpty()) return {};
+  const double factor =
+      std::min({1.0, double(box.width()) / source.width(), double(box.height()) / source.height()});
+  return QSize(std::max(1, int(std::lround(source.width() * factor))),
+               std::max(1, int(std::lround(source.height() * factor))));
+}
+
+void MovieReader::seek(double seconds) {
+  const int64_t ts = int64_t(seconds / av_q2d(stream_->time_base));
+  if (av_seek_frame(input_.get(), stream_->index, ts, AVSEEK_FLAG_BACKWARD) < 0) return;
+  avcodec_flush_buffers(decoder_.get());
+  current_.reset();
+  next_.reset();
+  ended_ = drained_ = false;
+}
+
+bool MovieReader::decodeNext() {
+  ff::Frame frame = ff::makeFrame();
+  for (;;) {
+    const int rc = avcodec_receive_frame(decoder_.get(), frame.get());
+    if (rc >= 0) {
+      next_ = std::move(frame);
+      return true;
+    }
+    if (rc == AVERROR_EOF || drained_) return false;
+    if (rc != AVERROR(EAGAIN)) return false;
+    if (!ended_) {
+      const int read = av_read_frame(input_.get(), packet_.get());
+      if (read < 0) {
+        ended_ = true;
+        avcodec_send_packet(decoder_.get(), nullptr);
+        continue;
+      }
+      if (packet_->stream_index == stream_->index)
+        avcodec_send_packet(decoder_.get(), packet_.get());
+      av_packet_unref(packet_.get());
+    } else {
+      drained_ = true;
+    }
+  }
+}
+
+std::optional<QImage> MovieReader::frameAt(double seconds, QSize box) {
+  const double base = av_q2d(stream_->time_base);
+  auto startOf = [&](const AVFrame& f) {
+    const int64_t pts = f.best_effort_timestamp != AV_NOPTS_VALUE ? f.best_effort_timestamp : f.pts;
+    return pts == AV_NOPTS_VALUE ? 0.0 : double(pts) * base;
+  };
+  // A small tolerance keeps a frame at exactly t from losing to rounding of the time bases.
+  const double limit = seconds + 1e-6;
+  for (;;) {
+    if (!next_ && !decodeNext()) break;
+    if (startOf(*next_) > limit) {
+      // Asked before the first frame: the first frame is what shows.
+      if (!current_) current_ = std::move(next_);
+      break;
+    }
+    current_ = std::move(next_);
+  }
+  if (!current_) return std::nullopt;
+  const QSize size = fitted(QSize(current_->width, current_->height), box);
+  if (size.isEmpty()) return std::nullopt;
+  QImage image = toImage(*current_, size);
+  if (image.isNull()) return std::nullopt;
+  return image;
+}
+
+QImage MovieReader::toImage(const AVFrame& frame, QSize size) {
+  sws_.reset(sws_getCachedContext(sws_.release(), frame.width, frame.height,
+                                  AVPixelFormat(frame.format), size.width(), size.height(),
+                                  AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  if (!sws_) return {};
+  QImage image(size, QImage::Format_RGB32);
+  uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+  int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+  if (sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, dst, stride) <= 0)
+    return {};
+  return image;
+}
+
+}  // namespace orvixel

@@ -1,0 +1,37 @@
+#include "platform/vision/LanczosScaler.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+
+namespace orvixel {
+namespace {
+struct ContextDeleter {
+  void operator()(SwsContext* c) const { sws_freeContext(c); }
+};
+}  // namespace
+
+QImage lanczosScale(const QImage& image, QSize size) {
+  if (image.isNull() || size.isEmpty()) return {};
+  // Premultiplied BGRA in memory on little-endian machines; scaling premultiplied values keeps
+  // the edges of transparent areas clean.
+  const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  std::unique_ptr<SwsContext, ContextDeleter> context(
+      sws_getContext(source.width(), source.height(), AV_PIX_FMT_BGRA, size.width(), size.height(),
+                     AV_PIX_FMT_BGRA, SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                     nullptr, nullptr));
+  if (!context) return {};
+  QImage out(size, QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return {};
+  const uint8_t* src[4] = {source.constBits(), nullptr, nullptr, nullptr};
+  const int srcStride[4] = {int(source.bytesPerLine()), 0, 0, 0};
+  uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
+  const int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
+  if (sws_scale(context.get(), src, srcStride, 0, source.height(), dst, dstStride) <= 0) return {};
+  out.setDevicePixelRatio(image.devicePixelRatio());
+  return out;
+}
+
+}  // namespace orvixel
