@@ -130,7 +130,7 @@ TEST_F(CaptureActionsTest, GifSettingsAreKeptWithinTheirRangesWhenRead) {
                        Case{15, 800, 15, 800}}) {
     defaults().setValue(key::gifFPS, c.fps);
     defaults().setValue(key::gifWidth, c.width);
-    controller_->makeGIF(record);
+    controller_->actions().makeGIF(record);
     QCoreApplication::processEvents();
     ASSERT_FALSE(gif_->fpsAndWidths.isEmpty());
     EXPECT_EQ(gif_->fpsAndWidths.last(), qMakePair(c.expectedFps, c.expectedWidth));
