@@ -3,7 +3,7 @@
 #include "Orvixel/core/Icon.h"
 #include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
-#include "platform/ui/TrayItem.h"
+#include "platform/ui/StatusItem.h"
 #include "platform/ui/WindowPresenter.h"
 
 #include <QFontDatabase>
@@ -102,7 +102,7 @@ QImage renderMenuBarLabel(const MenuBarLabelContent& content, qreal dpr) {
   return image;
 }
 
-MenuBarLabel::MenuBarLabel(shell::RecordingController& recording, TrayItem& tray,
+MenuBarLabel::MenuBarLabel(shell::RecordingController& recording, StatusItem& tray,
                            std::function<void(const QString& id)> openWindow, QObject* parent)
     : QObject(parent), recording_(recording), tray_(tray) {
   if (openWindow) setSavedOpenWindowAction(std::move(openWindow));

@@ -1,6 +1,6 @@
 #include "tests/controller/ControllerFixture.h"
 
-#include "platform/session/DesktopOpener.h"
+#include "tests/support/ScopedDesktopOpener.h"
 
 #include <QFile>
 #include <QMimeData>
