@@ -30,10 +30,12 @@ MenuBarLabelContent menuBarLabelContent(shell::RecordingController::State state,
 // Whole seconds as minutes and seconds, "%02d:%02d"; minutes are not capped (65:03).
 QString elapsedText(double seconds);
 
-// The program's 18-point tray icon, made once: the "menubar" icon of the application's icons,
-// drawn in the tray's text colour, or a plain drawn mark when the icon set has none.
+// The program's 18-point tray icon, made once: the "menubar" icon of the application's icons (or a
+// plain drawn mark when the icon set has none), light with a dark rim so that it shows on light
+// and dark panels alike, and named after the installed symbolic icon for hosts that recolour.
 const QIcon& menuBarIcon();
-// The label drawn as a tray image: the icon, or the text with digits of equal width.
+// The label drawn as a tray image: the icon, or the text with digits of equal width, light with a
+// dark rim like the icon.
 QImage renderMenuBarLabel(const MenuBarLabelContent& content, qreal devicePixelRatio = 1.0);
 
 // Keeps the tray item's icon and tooltip in step with the recording state, the elapsed time and

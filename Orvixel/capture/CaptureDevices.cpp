@@ -26,6 +26,11 @@ QCoro::Task<QImage> SystemCaptureDevices::captureDisplay(DisplayID id, std::opti
   co_return co_await engine_.captureDisplay(id, rect, std::nullopt, showsCursor);
 }
 
+QCoro::Task<QImage> SystemCaptureDevices::captureFrame(DisplayID id, std::optional<QRectF> rect,
+                                                       bool showsCursor) {
+  return engine_.captureFrame(id, std::move(rect), showsCursor);
+}
+
 QCoro::Task<std::pair<QImage, double>> SystemCaptureDevices::captureWindow(quint32 windowID) {
   co_return co_await engine_.captureWindow(windowID);
 }

@@ -45,6 +45,13 @@ class CaptureDevices {
   // Pixels of a display-local rectangle (none: the whole display); throws CaptureError.
   virtual QCoro::Task<QImage> captureDisplay(DisplayID id, std::optional<QRectF> rect,
                                              bool showsCursor) = 0;
+  // The same for one of a series of grabs (a scrolling capture's frames), which must not make
+  // our panels flicker: they stay on screen and are left out by redrawing what lies beneath.
+  // Doubles that do not tell the two apart take it as a display capture.
+  virtual QCoro::Task<QImage> captureFrame(DisplayID id, std::optional<QRectF> rect,
+                                           bool showsCursor) {
+    return captureDisplay(id, std::move(rect), showsCursor);
+  }
   // One window alone and its pixels per point; throws CaptureError.
   virtual QCoro::Task<std::pair<QImage, double>> captureWindow(quint32 windowID) = 0;
   // Re-reads the list of displays and windows; never fails.
@@ -87,6 +94,8 @@ class SystemCaptureDevices : public CaptureDevices {
 
   QCoro::Task<QImage> captureDisplay(DisplayID id, std::optional<QRectF> rect,
                                      bool showsCursor) override;
+  QCoro::Task<QImage> captureFrame(DisplayID id, std::optional<QRectF> rect,
+                                   bool showsCursor) override;
   QCoro::Task<std::pair<QImage, double>> captureWindow(quint32 windowID) override;
   QCoro::Task<> refreshShareableContent() override;
   bool overlayBusy() const override;

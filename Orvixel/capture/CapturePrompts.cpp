@@ -3,10 +3,10 @@
 #include "Orvixel/core/Toast.h"
 #include "platform/log/Loggers.h"
 #include "platform/session/DesktopOpener.h"
+#include "platform/ui/TaskbarPresence.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLineEdit>
@@ -17,8 +17,12 @@
 namespace orvixel {
 namespace {
 
-void activate() {
-  if (QWidget* window = QApplication::activeWindow()) window->activateWindow();
+// Runs `dialog` modally, in front and holding the keyboard: a capture command asks or fails while
+// no window of ours is active, often while the user works in another program.
+int execInFront(QDialog& dialog) {
+  dialog.setWindowModality(Qt::ApplicationModal);
+  TaskbarPresence::activate(&dialog);
+  return dialog.exec();
 }
 
 }  // namespace
@@ -31,19 +35,17 @@ void SystemCapturePrompts::showPermissionWindow() {
 }
 
 void SystemCapturePrompts::alert(const QString& message, const QString& informative) {
-  activate();
   QMessageBox box;
   box.setIcon(QMessageBox::Warning);
   box.setText(message);
   box.setInformativeText(informative);
   box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
+  execInFront(box);
 }
 
 std::optional<QString> SystemCapturePrompts::askText(const QString& title, const QString& message,
                                                      const QString& current,
                                                      const QString& confirm) {
-  activate();
   QMessageBox box;
   box.setText(title);
   box.setInformativeText(message);
@@ -56,23 +58,22 @@ std::optional<QString> SystemCapturePrompts::askText(const QString& title, const
   if (auto* layout = qobject_cast<QGridLayout*>(box.layout()))
     layout->addWidget(field, layout->rowCount(), 0, 1, layout->columnCount());
   field->setFocus();
-  box.exec();
+  execInFront(box);
   if (box.clickedButton() != ok) return std::nullopt;
   return field->text();
 }
 
 std::optional<QString> SystemCapturePrompts::savePanel(const QString& folder, const QString& name) {
-  activate();
   QFileDialog dialog(nullptr, QString(), folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.selectFile(name);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (execInFront(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QString> SystemCapturePrompts::openImagePanel(const QString& message) {
-  activate();
   QStringList patterns;
   for (const QByteArray& format : QImageReader::supportedImageFormats())
     patterns << QStringLiteral("*.") + QString::fromLatin1(format);
@@ -80,7 +81,8 @@ std::optional<QString> SystemCapturePrompts::openImagePanel(const QString& messa
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(QObject::tr("Images (%1)").arg(patterns.join(u' ')));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (execInFront(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }
 
@@ -90,8 +92,7 @@ void SystemCapturePrompts::toast(const QString& title, const std::optional<QStri
 }
 
 void SystemCapturePrompts::revealFile(const QString& path) {
-  // File managers differ in how they select a file; opening its folder works everywhere.
-  DesktopOpener::openFile(QFileInfo(path).absolutePath());
+  DesktopOpener::revealFile(path);
 }
 
 }  // namespace orvixel

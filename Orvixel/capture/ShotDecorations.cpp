@@ -3,6 +3,9 @@
 #include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 
+#include "Orvixel/editor/BackdropPresets.h"
+#include "Orvixel/editor/Renderer.h"
+
 #include <QColorSpace>
 #include <QPainter>
 
@@ -20,6 +23,22 @@ QImage makeCanvas(const QImage& like, QSize size) {
                                                    : QColorSpace(QColorSpace::SRgb));
   canvas.fill(Qt::transparent);
   return canvas;
+}
+
+// The image on the backdrop preset that `shotBackground` names; none without such a preset or
+// when the render fails.
+std::optional<QImage> placeOnBackdropPreset(const QImage& image, double scale) {
+  const QString name = defaults().stringValue(key::shotBackground);
+  if (name.isEmpty()) return std::nullopt;
+  const BackdropPresets presets = loadBackdropPresets();
+  const auto preset = presets.find(name);
+  if (preset == presets.end()) return std::nullopt;
+  EditorDocument document;
+  document.pixelSize = QSizeF(image.width(), image.height());
+  document.scale = scale;
+  document.backdrop = preset->second;
+  EffectCache effects;
+  return renderToImage(document, image, effects);
 }
 
 }  // namespace
@@ -66,7 +85,7 @@ std::pair<QImage, double> applyShotDecorations(const QImage& image, double scale
     }
   }
   if (defaults().boolValue(key::shotBorder)) working = addShotBorder(working);
-  // Backdrop presets are placed by the editor's renderer; without it the image stays as it is.
+  if (auto framed = placeOnBackdropPreset(working, workingScale)) working = *framed;
   return {working, workingScale};
 }
 

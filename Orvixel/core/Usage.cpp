@@ -2,14 +2,12 @@
 
 #include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/http/HttpSession.h"
 #include "platform/info/Info.h"
 
-#include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSysInfo>
 #include <QUuid>
 #include <QVersionNumber>
@@ -23,13 +21,6 @@ constexpr const char* kWireNames[] = {
     "self_timer",       "recording",         "upload",
     "editor_open",      "inline_annotate",
 };
-// A reply is resumed from inside its own `finished` signal: it is deleted on the next turn of
-// the event loop, never during that emission.
-struct DeleteLater {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
-
 constexpr int kMaxDays = 31;
 constexpr int kTimeoutMs = 60'000;
 
@@ -42,9 +33,11 @@ QDateTime now() {
   return clockOverride() ? clockOverride()() : QDateTime::currentDateTime();
 }
 
-QNetworkAccessManager& network() {
-  static QNetworkAccessManager* manager = new QNetworkAccessManager();
-  return *manager;
+// The uploads' session, on the main thread; it lives as long as the process. Each upload goes
+// out once: a second copy would count its days twice.
+http::HttpSession& network() {
+  static http::HttpSession* session = new http::HttpSession();
+  return *session;
 }
 
 bool enabled() {
@@ -168,14 +161,15 @@ std::optional<Upload> prepareUpload(const QDateTime& when) {
                          {QStringLiteral("appVersion"), appVersion()},
                          {QStringLiteral("osVersion"), osVersion()},
                          {QStringLiteral("days"), sent}};
-  upload.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+  const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
   // An unencodable body is never sent: an empty request would be refused with 400, and that
   // answer would delete days the server never saw.
-  if (upload.body.isEmpty()) return std::nullopt;
+  if (bytes.isEmpty()) return std::nullopt;
 
-  upload.request = QNetworkRequest(statsUrl());
-  upload.request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  upload.request.setTransferTimeout(kTimeoutMs);
+  upload.request = http::Request(statsUrl(), "POST");
+  upload.request.headers = {{"Content-Type", "application/json"}};
+  upload.request.body = bytes;
+  upload.request.timeoutMs = kTimeoutMs;
   return upload;
 }
 
@@ -189,9 +183,12 @@ void removeDays(const QSet<QString>& days) {
 QCoro::Task<> flushNow() {
   auto upload = prepareUpload(now());
   if (!upload) co_return;
-  ReplyPtr reply(network().post(upload->request, upload->body));
-  if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  int status = 0;
+  try {
+    status = (co_await network().send(upload->request)).status;
+  } catch (const http::TransferError&) {
+    co_return;  // no answer: the days stay for the next flush
+  }
   if (status == 202 || status == 400) removeDays(upload->days);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/http/HttpSession.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QMap>
-#include <QNetworkRequest>
 #include <QSet>
 #include <QString>
 
@@ -50,10 +51,9 @@ void flush();
 // The same, for callers that wait for the exchange to end (tests, the settings switch).
 QCoro::Task<> flushNow();
 
-// One prepared upload: the request, its body and the days it carries.
+// One prepared upload: the request (with its body) and the days it carries.
 struct Upload {
-  QNetworkRequest request;
-  QByteArray body;
+  http::Request request;
   QSet<QString> days;
 };
 

@@ -311,8 +311,14 @@ void drawPlateShadow(QPainter& p, const QPainterPath& plate, const Backdrop& b, 
   const double sigma = (40 * b.shadow / 100 + 6) * sc.s / 2;
   const QTransform t = p.transform();
   const int margin = int(std::ceil(3 * sigma)) + 1;
-  const QRect device =
-      t.map(plate).boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
+  const QRect device = t.map(plate)
+                           .boundingRect()
+                           .toAlignedRect()
+                           .adjusted(-margin, -margin, margin, margin)
+                           // A zoomed-in plate is blurred only around what the device shows.
+                           .intersected(QRect(0, 0, p.device()->width(), p.device()->height())
+                                            .adjusted(-margin, -margin, margin, margin));
+  if (device.isEmpty()) return;
   const QString key =
       QStringLiteral("plate|%1|%2|%3").arg(transformKey(p)).arg(sigma).arg(rectKey(QRectF(device)));
   std::optional<PlacedImage> shadow = sc.effects.layer(key);
@@ -336,17 +342,38 @@ void drawPlateShadow(QPainter& p, const QPainterPath& plate, const Backdrop& b, 
   drawPlaced(p, *shadow, b.shadow * 0.6 / 100);
 }
 
+// The canvas without the part the opaque plate is sure to cover (its straight-edged middle, a
+// pixel in from the anti-aliased rim), so fills and the shadow are drawn only where they show.
+QRegion aroundPlate(const QRectF& canvas, const QRectF& plate, double radius) {
+  auto inner = [](const QRectF& r) {
+    const int left = int(std::ceil(r.left())), top = int(std::ceil(r.top()));
+    return QRect(left, top, std::max(0, int(std::floor(r.right())) - left),
+                 std::max(0, int(std::floor(r.bottom())) - top));
+  };
+  const double r = std::min(radius, std::min(plate.width(), plate.height()) / 2) + 1;
+  return QRegion(canvas.toAlignedRect()) - QRegion(inner(plate.adjusted(r, 1, -r, -1))) -
+         QRegion(inner(plate.adjusted(1, r, -1, -r)));
+}
+
 void drawBackdrop(QPainter& p, const Backdrop& b, const Scene& sc) {
   const CanvasLayout layout = backdropCanvasRect(sc.doc, sc.base, sc.effects, true);
+  const double radius = b.cornerRadius * sc.s;
+  const QRegion visible = aroundPlate(layout.canvas, layout.image, radius);
   p.save();
   p.setClipRect(layout.canvas, Qt::IntersectClip);
+  p.setClipRegion(visible, Qt::IntersectClip);
   fillCanvas(p, b, layout.canvas, sc);
   p.restore();
 
   QPainterPath plate;
-  plate.addRoundedRect(layout.image, b.cornerRadius * sc.s, b.cornerRadius * sc.s);
+  plate.addRoundedRect(layout.image, radius, radius);
   p.save();
-  if (b.shadow > 0) drawPlateShadow(p, plate, b, sc);
+  if (b.shadow > 0) {
+    p.save();
+    p.setClipRegion(visible, Qt::IntersectClip);
+    drawPlateShadow(p, plate, b, sc);
+    p.restore();
+  }
   p.fillPath(plate, cachedEdgeColor(sc.base, sc.doc.sourceRect(), sc.effects));
   p.restore();
   // These two clips hold for the image and every annotation.
@@ -411,7 +438,7 @@ std::optional<QImage> renderToImage(const EditorDocument& document, const QImage
   const QRectF canvas = backdropCanvasRect(document, base, effects, true).canvas;
   const QSize size(int(canvas.width()), int(canvas.height()));
   if (size.isEmpty()) return std::nullopt;
-  QImage image(size, QImage::Format_RGBA8888_Premultiplied);
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return std::nullopt;
   image.setColorSpace(base.colorSpace().isValid() ? base.colorSpace()
                                                   : QColorSpace(QColorSpace::SRgb));

@@ -2,25 +2,17 @@
 
 #include "Orvixel/recording/GifEncoding.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <exception>
+#include "platform/core/Tasks.h"
 
 namespace orvixel {
 namespace {
 
 QCoro::Task<> encodeInBackground(QString source, QString destination, int fps, int width,
                                  double maxSeconds, bool optimize) {
-  std::exception_ptr failure = co_await QtConcurrent::run([=]() -> std::exception_ptr {
-    try {
-      orvixel::encodeGIF(source, destination, fps, width, maxSeconds, optimize);
-      return nullptr;
-    } catch (...) {
-      return std::current_exception();
-    }
-  });
-  if (failure) std::rethrow_exception(failure);
+  auto work = [source, destination, fps, width, maxSeconds, optimize] {
+    orvixel::encodeGIF(source, destination, fps, width, maxSeconds, optimize);
+  };
+  co_await runInBackground(std::move(work));
 }
 
 }  // namespace

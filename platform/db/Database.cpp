@@ -114,6 +114,9 @@ std::shared_ptr<Database> Database::open(const std::optional<QString>& path) {
   }
   auto database = std::make_shared<Database>(Token{}, handle, path);
   sqlite3_extended_result_codes(handle, 1);
+  // Another process may hold the file for a moment (an instance quitting while a new one takes
+  // over): wait for it rather than fail.
+  sqlite3_busy_timeout(handle, 5000);
   // A damaged or foreign file only shows itself at its first read: make it fail here.
   execOrThrow(handle, "PRAGMA schema_version");
   execOrThrow(handle, "PRAGMA foreign_keys = ON");

@@ -13,8 +13,10 @@ const Logger& inputLog() {
   return logger;
 }
 
+// Key grabs and a native event filter on the application's X connection: the facility goes when
+// the application quits.
 ProcessWide<GlobalShortcuts>& facility() {
-  static ProcessWide<GlobalShortcuts> instance;
+  static ProcessWide<GlobalShortcuts> instance("global shortcuts");
   return instance;
 }
 

@@ -95,10 +95,16 @@ QImage MovieReader::toImage(const AVFrame& frame, QSize size) {
                                   AVPixelFormat(frame.format), size.width(), size.height(),
                                   AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!sws_) return {};
-  QImage image(size, QImage::Format_RGB32);
-  uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-  int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-  if (sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, dst, stride) <= 0)
+  // swscale may write a little past a row's end and the last row: the buffer gets room for it.
+  const int stride = FFALIGN(size.width() * 4, 64);
+  auto* buffer = static_cast<uchar*>(av_malloc(size_t(stride) * (size.height() + 1)));
+  if (!buffer) return {};
+  QImage image(
+      buffer, size.width(), size.height(), stride, QImage::Format_RGB32,
+      [](void* p) { av_free(p); }, buffer);
+  uint8_t* dst[4] = {buffer, nullptr, nullptr, nullptr};
+  int strides[4] = {stride, 0, 0, 0};
+  if (sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, dst, strides) <= 0)
     return {};
   return image;
 }

@@ -2,7 +2,11 @@
 
 #include "platform/log/Loggers.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFileInfo>
 
 #include <mutex>
 
@@ -32,6 +36,29 @@ bool DesktopOpener::openUrl(const QUrl& url) {
   const bool ok = QDesktopServices::openUrl(url);
   if (!ok) platformLog().error(QString("the desktop could not open %1").arg(url.toDisplayString()));
   return ok;
+}
+
+void DesktopOpener::revealFile(const QString& path) {
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  const QString folder = QFileInfo(absolute).absolutePath();
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    openFile(folder);
+    return;
+  }
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"),
+      QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  call << QStringList{QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)} << QString();
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
+    watcher->deleteLater();
+    if (!watcher->isError()) return;
+    platformLog().info(QString("no file manager showed the file (%1); opening its folder")
+                           .arg(watcher->error().name()));
+    openFile(folder);
+  });
 }
 
 DesktopOpener::Opener DesktopOpener::setOpener(Opener opener) {

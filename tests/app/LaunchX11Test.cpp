@@ -1,4 +1,6 @@
+#include "tests/support/Eventually.h"
 #include "tests/support/FakeTrayHost.h"
+#include "tests/support/XdoTool.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +26,7 @@ namespace {
 
 constexpr const char* kBusName = "app.orvixel.Orvixel";
 
-bool eventually(const std::function<bool()>& condition, int ms = 5000) {
-  return QTest::qWaitFor(condition, ms);
-}
-
+using test::eventually;
 using test::TrayHost;
 
 class LaunchX11 : public testing::Test {
@@ -86,10 +85,7 @@ class LaunchX11 : public testing::Test {
     file.write(json);
   }
   static bool windowTitled(const QString& title) {
-    QProcess search;
-    search.start("xdotool", {"search", "--onlyvisible", "--name", title});
-    search.waitForFinished(3000);
-    return !search.readAllStandardOutput().trimmed().isEmpty();
+    return !test::xdotoolOutput({"search", "--onlyvisible", "--name", title}).isEmpty();
   }
 
   QTemporaryDir home_;
@@ -133,6 +129,23 @@ TEST_F(LaunchX11, LaterStartsHandTheirUrlsOverAndTheApiSwitchGatesThem) {
   EXPECT_TRUE(eventually([] { return windowTitled("Orvixel Settings"); }))
       << output().toStdString();
   EXPECT_EQ(output().count("ignored: the URL scheme API is off"), ignoredBefore);
+}
+
+TEST_F(LaunchX11, AReplacingStartTakesOverAndTheFirstQuitsCleanly) {
+  startFirst();
+  QProcess second;
+  second.setProcessEnvironment(environment_);
+  second.start(ORVIXEL_BINARY, {"--replace"});
+  ASSERT_TRUE(second.waitForStarted(5000));
+  // The first instance tears down its key grabs and X resources while its display connection
+  // is still open; a crash or a sanitizer report would end it otherwise.
+  EXPECT_TRUE(first_.waitForFinished(10'000)) << output().toStdString();
+  EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first_.exitCode(), 0) << output().toStdString();
+  EXPECT_TRUE(eventually(busNameOwned));
+  EXPECT_EQ(second.state(), QProcess::Running) << second.readAllStandardError().toStdString();
+  second.terminate();
+  if (!second.waitForFinished(5000)) second.kill();
 }
 
 TEST_F(LaunchX11, UrlsOnTheFirstStartsCommandLineRunAfterLaunch) {

@@ -71,13 +71,14 @@ TEST_F(PasteboardTest, ContentsByModeAndExtension) {
       {jpeg, "image", false, true},      {jpeg, "fileAndImage", false, true},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(copy(c.path, c.mode)) << c.mode;
+    SCOPED_TRACE(c.path.toStdString() + " " + c.mode);
+    ASSERT_TRUE(copy(c.path, c.mode));
     const QMimeData* item = board->current();
-    EXPECT_EQ(item->hasFormat("image/png"), c.data) << c.path.toStdString() << " " << c.mode;
+    EXPECT_EQ(item->hasFormat("image/png"), c.data);
     if (c.data) {
       EXPECT_EQ(item->data("image/png"), pngBytes);
     }
-    EXPECT_EQ(item->hasUrls(), c.url) << c.path.toStdString() << " " << c.mode;
+    EXPECT_EQ(item->hasUrls(), c.url);
     if (c.url) {
       EXPECT_EQ(item->urls(), QList<QUrl>{QUrl::fromLocalFile(c.path)});
     }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -24,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 namespace orvixel::test {
@@ -176,10 +178,20 @@ TEST_F(ControllerX11Test, DragOnTheRealOverlayStoresThatRectangle) {
   parts.devices = std::make_unique<SystemCaptureDevices>(engine);
   parts.prompts = std::make_unique<FakeCapturePrompts>();
   CaptureController controller(*library_, std::move(parts));
-  QProcess::startDetached("sh", {"-c",
-                                 "sleep 1; xdotool mousemove 350 300 mousedown 1; sleep 0.2; "
-                                 "xdotool mousemove 450 380; sleep 0.2; xdotool mousemove 550 "
-                                 "400; sleep 0.2; xdotool mouseup 1"});
+  // The drag starts once the overlay covers the window, while the capture waits for it.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != w.get() && top->isVisible() && top->geometry().contains(w->geometry())) {
+        poll.stop();
+        QProcess::startDetached("sh", {"-c",
+                                       "xdotool mousemove 350 300 mousedown 1; sleep 0.2; "
+                                       "xdotool mousemove 450 380; sleep 0.2; xdotool mousemove "
+                                       "550 400; sleep 0.2; xdotool mouseup 1"});
+        return;
+      }
+  });
+  poll.start(20);
   runTask(controller.captureArea(CaptureAction::standard, std::chrono::steady_clock::now()));
   ASSERT_EQ(captures().size(), 1);
   const QImage stored = capture(0);

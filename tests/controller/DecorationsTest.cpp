@@ -63,6 +63,24 @@ TEST_F(DecorationsTest, OnePixelPerPointThenBorderOnTheScaledImage) {
   EXPECT_EQ(oneScale, 1);
 }
 
+TEST_F(DecorationsTest, BackdropPresetNamedBySettingFramesTheShot) {
+  defaults().setValue(key::backdropPresets,
+                      QByteArray(R"({"Green":{"fill":{"color":{"_0":{"r":0,"g":1,"b":0,"a":1}}},)"
+                                 R"("padding":10,"shadow":0}})"));
+  for (const char* missing : {"", "Deleted"}) {
+    defaults().setValue(key::shotBackground, missing);
+    EXPECT_EQ(applyShotDecorations(solid(40, 30), 2).first.size(), QSize(40, 30)) << missing;
+  }
+  defaults().setValue(key::shotBackground, "Green");
+  defaults().setValue(key::shotBorder, true);
+  auto [framed, scale] = applyShotDecorations(solid(40, 30, Qt::black), 2);
+  EXPECT_EQ(scale, 2);
+  EXPECT_EQ(framed.size(), QSize(80, 70));  // 10 points of padding at scale 2 on each side
+  EXPECT_EQ(framed.pixelColor(5, 5), QColor(0, 255, 0));
+  EXPECT_NEAR(framed.pixelColor(20, 35).red(), 77, 2);  // the border lies on the shot itself
+  EXPECT_EQ(framed.pixelColor(40, 35), QColor(Qt::black));
+}
+
 TEST_F(DecorationsTest, ShutterFollowsTheSwitchTheChoiceAndRestarts) {
   playShutterSound();
   defaults().setValue(key::shutterSound, "classic");

@@ -84,7 +84,9 @@ TEST(ScreenInfo, PixelSizeRoundsHalvesAwayFromZero) {
       {QRectF(0, 0, 10.25, 1), 1, QSize(10, 1)},     {QRectF(0, 0, 99.5, 0.4), 1, QSize(100, 0)},
       {QRectF(50, 50, -20.25, -4), 2, QSize(41, 8)},
   };
-  for (const auto& c : cases) EXPECT_EQ(pixelSizeOfRect(c.rect, c.scale), c.expected);
+  for (const auto& c : cases)
+    EXPECT_EQ(pixelSizeOfRect(c.rect, c.scale), c.expected)
+        << c.rect.width() << "x" << c.rect.height() << " at " << c.scale;
 }
 
 TEST(ScreenInfo, ConversionsBetweenSpacesAgree) {

@@ -1,4 +1,5 @@
 #include "platform/input/X11KeyGrabber.h"
+#include "tests/support/XdoTool.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -13,10 +14,6 @@ namespace orvixel {
 namespace {
 
 const KeyCombination kAltShift4(Qt::Key_4, Qt::AltModifier | Qt::ShiftModifier);
-
-void xdotool(const QStringList& args) {
-  ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
-}
 
 // Waits until the spy saw `count` emissions, then a little longer to catch extra ones.
 int settle(QSignalSpy& spy, int count) {
@@ -37,29 +34,30 @@ TEST_F(X11KeyGrabberTest, OnePressIsOneReleaseWithLocksAndWhenHeld) {
   ASSERT_EQ(grabber.grab(kAltShift4), KeyGrabber::Result::Grabbed);
   QSignalSpy spy(&grabber, &KeyGrabber::released);
 
-  xdotool({"key", "alt+shift+4"});
+  ASSERT_TRUE(test::xdotool({"key", "alt+shift+4"}));
   ASSERT_EQ(settle(spy, 1), 1);
   EXPECT_EQ(spy.at(0).at(0).value<KeyCombination>(), kAltShift4);
 
-  xdotool({"key", "Num_Lock"});
-  xdotool({"key", "alt+shift+4"});
-  xdotool({"key", "Num_Lock"});
+  ASSERT_TRUE(test::xdotool({"key", "Num_Lock"}));
+  ASSERT_TRUE(test::xdotool({"key", "alt+shift+4"}));
+  ASSERT_TRUE(test::xdotool({"key", "Num_Lock"}));
   EXPECT_EQ(settle(spy, 2), 2);
 
-  xdotool({"key", "Caps_Lock"});
-  xdotool({"key", "alt+shift+4"});
-  xdotool({"key", "Caps_Lock"});
+  ASSERT_TRUE(test::xdotool({"key", "Caps_Lock"}));
+  ASSERT_TRUE(test::xdotool({"key", "alt+shift+4"}));
+  ASSERT_TRUE(test::xdotool({"key", "Caps_Lock"}));
   EXPECT_EQ(settle(spy, 3), 3);
 
-  xdotool({"keydown", "alt+shift+4", "sleep", "1.5", "keyup", "4", "keyup", "alt+shift"});
+  ASSERT_TRUE(test::xdotool(
+      {"keydown", "alt+shift+4", "sleep", "1.5", "keyup", "4", "keyup", "alt+shift"}));
   EXPECT_EQ(settle(spy, 4), 4);
 
   // Other combinations on the same key do not fire.
-  xdotool({"key", "alt+4"});
+  ASSERT_TRUE(test::xdotool({"key", "alt+4"}));
   EXPECT_EQ(settle(spy, 5), 4);
 
   grabber.ungrab(kAltShift4);
-  xdotool({"key", "alt+shift+4"});
+  ASSERT_TRUE(test::xdotool({"key", "alt+shift+4"}));
   EXPECT_EQ(settle(spy, 5), 4);
 }
 
@@ -70,12 +68,12 @@ TEST_F(X11KeyGrabberTest, AChangedKeyboardMapMovesTheGrab) {
   ASSERT_EQ(
       QProcess::execute("xmodmap", {"-e", "keycode 13 = F13", "-e", "keycode 200 = 4 dollar"}), 0);
   QTest::qWait(300);
-  xdotool({"key", "alt+shift+4"});
+  ASSERT_TRUE(test::xdotool({"key", "alt+shift+4"}));
   const int count = settle(spy, 1);
   QProcess::execute("xmodmap", {"-e", "keycode 200 =", "-e", "keycode 13 = 4 dollar"});
   QTest::qWait(300);
   EXPECT_EQ(count, 1);
-  xdotool({"key", "alt+shift+4"});
+  ASSERT_TRUE(test::xdotool({"key", "alt+shift+4"}));
   EXPECT_EQ(settle(spy, 2), 2);  // and back
   grabber.ungrab(kAltShift4);
 }

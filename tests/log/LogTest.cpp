@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace orvixel {
@@ -26,6 +27,20 @@ TEST(Log, LinesFromOtherThreadsAreCaptured) {
   std::thread worker([] { libraryLog().info("from a worker"); });
   worker.join();
   EXPECT_TRUE(capture.contains("from a worker"));
+}
+
+// A worker that keeps logging while captures come and go (under the address sanitizer, a line
+// written into a capture already gone is a failure).
+TEST(Log, AWorkerLoggingWhileCapturesComeAndGo) {
+  setLogEcho(false);
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    while (!stop) libraryLog().debug("busy");
+  });
+  for (int i = 0; i < 2000; ++i) test::LogCapture capture;
+  stop = true;
+  worker.join();
+  setLogEcho(true);
 }
 
 }  // namespace orvixel

@@ -7,6 +7,7 @@
 #include "platform/screen/XcbReply.h"
 #include "platform/ui/FloatingPanel.h"
 #include "tests/overlay/SelectionPrinting.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,18 @@ namespace {
 using Clock = SelectionOverlay::Clock;
 
 // Runs a command while the event loop keeps serving our windows.
-void run(const QString& command) {
+// Runs a shell command while the event loop goes on (the overlay answers the pointer meanwhile).
+testing::AssertionResult run(const QString& command) {
   QProcess process;
   process.start("sh", {"-c", command});
-  ASSERT_TRUE(process.waitForStarted(5000));
-  QElapsedTimer timer;
-  timer.start();
-  while (process.state() != QProcess::NotRunning && timer.elapsed() < 20000) QTest::qWait(5);
-  ASSERT_EQ(process.exitCode(), 0)
-      << command.toStdString() << ": " << process.readAllStandardError().toStdString();
+  if (!process.waitForStarted(5000))
+    return testing::AssertionFailure() << command.toStdString() << ": did not start";
+  const bool ended =
+      QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000);
+  if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return testing::AssertionFailure()
+           << command.toStdString() << ": " << process.readAllStandardError().toStdString();
+  return testing::AssertionSuccess();
 }
 
 QString xdo(QPointF pixel) {
@@ -132,11 +136,11 @@ class OverlayX11Test : public ::testing::Test {
     return SelectionResult::area(displayIDOfScreen(screen), frameOfScreen(screen), r);
   }
   void dragArea(QPointF from, QPointF to) {
-    run("xdotool mousemove " + xdo(from));
+    ASSERT_TRUE(run("xdotool mousemove " + xdo(from)));
     auto task = overlay->begin(SelectionMode::area, Clock::now());
-    waitShown();
-    run("xdotool mousemove " + xdo(from) + " mousedown 1 mousemove " + xdo((from + to) / 2) +
-        " mousemove " + xdo(to) + " sleep 0.05 mouseup 1");
+    ASSERT_NO_FATAL_FAILURE(waitShown());
+    ASSERT_TRUE(run("xdotool mousemove " + xdo(from) + " mousedown 1 mousemove " +
+                    xdo((from + to) / 2) + " mousemove " + xdo(to) + " sleep 0.05 mouseup 1"));
     EXPECT_EQ(runTask(std::move(task)), expectedArea(from, to));
   }
 };
@@ -145,7 +149,7 @@ class OverlayX11Test : public ::testing::Test {
 
 TEST_F(OverlayX11Test, PanelsCoverEveryDisplay) {
   auto task = overlay->begin(SelectionMode::area, Clock::now());
-  waitShown();
+  ASSERT_NO_FATAL_FAILURE(waitShown());
   for (QScreen* screen : QGuiApplication::screens()) {
     const auto pair = overlay->panel(displayIDOfScreen(screen));
     ASSERT_TRUE(pair) << screen->name().toStdString();
@@ -155,10 +159,9 @@ TEST_F(OverlayX11Test, PanelsCoverEveryDisplay) {
     EXPECT_EQ(pair->view->size(), frameOfScreen(screen).size().toSize());
   }
   EXPECT_FALSE(x.keyboardFree()) << "the overlay holds the keyboard while selecting";
-  run("xdotool key Escape");
+  ASSERT_TRUE(run("xdotool key Escape"));
   EXPECT_EQ(runTask(std::move(task)), SelectionResult::cancelled());
-  QTest::qWait(50);
-  EXPECT_TRUE(x.keyboardFree());
+  EXPECT_TRUE(test::eventually([&] { return x.keyboardFree(); }));
   for (OverlayView* v : overlay->views()) EXPECT_FALSE(x.viewable(v->window()->winId()));
 }
 
@@ -168,21 +171,24 @@ TEST_F(OverlayX11Test, TheScreenShowsDimmedAroundTheSelection) {
   window.setGeometry(300, 200, 400, 300);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(100);
-  run("xdotool mousemove 320 230");
+  ASSERT_TRUE(test::eventually([&] { return x.pixel(420, 290) == QColor(200, 0, 0); }));
+  ASSERT_TRUE(run("xdotool mousemove 320 230"));
   auto task = overlay->begin(SelectionMode::area, Clock::now());
-  waitShown();
-  run("xdotool mousedown 1 mousemove 400 300 mousemove 450 320");
-  QTest::qWait(100);
+  ASSERT_NO_FATAL_FAILURE(waitShown());
+  ASSERT_TRUE(run("xdotool mousedown 1 mousemove 400 300 mousemove 450 320"));
+  // The overlay draws the selection as the pointer moves.
+  (void)test::eventually([&] {
+    return std::abs(x.pixel(600, 450).red() - 130) <= 3 && x.pixel(420, 290) == QColor(200, 0, 0);
+  });
   const QColor dimmed = x.pixel(600, 450), clear = x.pixel(420, 290);
   EXPECT_NEAR(dimmed.red(), 200 * 0.65, 3) << "black at 35 % over the window";
   EXPECT_EQ(clear, QColor(200, 0, 0)) << "the selection shows the screen as it is";
-  run("xdotool mouseup 1");
+  ASSERT_TRUE(run("xdotool mouseup 1"));
   EXPECT_TRUE(runTask(std::move(task)).asArea());
 }
 
 TEST_F(OverlayX11Test, DraggedArea) {
-  dragArea({200, 300}, {500, 450});
+  ASSERT_NO_FATAL_FAILURE(dragArea({200, 300}, {500, 450}));
   EXPECT_TRUE(x.keyboardFree());
 }
 
@@ -196,12 +202,12 @@ TEST_F(OverlayX11Test, ClickedWindow) {
   const quint32 id = quint32(window.winId());
   host.setWindowSource(&onScreenWindows);
 
-  run("xdotool mousemove 50 50");
+  ASSERT_TRUE(run("xdotool mousemove 50 50"));
   auto task = overlay->begin(SelectionMode::window, Clock::now());
-  waitShown();
-  run("xdotool mousemove 10 10 click 1");  // nothing below: ignored
+  ASSERT_NO_FATAL_FAILURE(waitShown());
+  ASSERT_TRUE(run("xdotool mousemove 10 10 click 1"));  // nothing below: ignored
   EXPECT_TRUE(overlay->isPending());
-  run("xdotool mousemove 500 350 sleep 0.05 click 1");
+  ASSERT_TRUE(run("xdotool mousemove 500 350 sleep 0.05 click 1"));
   EXPECT_EQ(runTask(std::move(task)), SelectionResult::window(id));
 }
 
@@ -211,10 +217,10 @@ TEST_F(OverlayX11Test, KeysReachTheOverlayWhileOurWindowHasFocus) {
   window.show();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  run("xdotool mousemove 700 700");
+  ASSERT_TRUE(run("xdotool mousemove 700 700"));
   auto task = overlay->begin(SelectionMode::area, Clock::now());
-  waitShown();
-  run("xdotool key Escape");
+  ASSERT_NO_FATAL_FAILURE(waitShown());
+  ASSERT_TRUE(run("xdotool key Escape"));
   EXPECT_EQ(runTask(std::move(task)), SelectionResult::cancelled());
   EXPECT_TRUE(x.keyboardFree());
 }
@@ -229,7 +235,7 @@ TEST_F(OverlayX11Test, PanelsAboveTheOverlayStayAbove) {
   }
   QTest::qWait(100);  // the panels' own restacking is done
   auto task = overlay->begin(SelectionMode::area, Clock::now());
-  waitShown();
+  ASSERT_NO_FATAL_FAILURE(waitShown());
   const auto order = x.stacking();
   auto at = [&](QWidget* w) {
     return std::find(order.begin(), order.end(), xcb_window_t(w->winId())) - order.begin();
@@ -244,27 +250,29 @@ TEST_F(OverlayX11Test, PanelsAboveTheOverlayStayAbove) {
 TEST_F(OverlayX11Test, TwoDisplaysDragOnTheSecond) {
   if (oneDisplay()) GTEST_SKIP() << "needs two monitors";
   const QRect second = pixelRect(QGuiApplication::screens().at(1));
-  dragArea(second.topLeft() + QPointF(100, 120), second.topLeft() + QPointF(701, 333));
+  ASSERT_NO_FATAL_FAILURE(
+      dragArea(second.topLeft() + QPointF(100, 120), second.topLeft() + QPointF(701, 333)));
 }
 
 TEST_F(OverlayX11Test, TwoDisplaysUnplugRebuildsAndCancels) {
   if (oneDisplay()) GTEST_SKIP() << "needs two monitors";
   QSignalSpy rebuilt(overlay.get(), &SelectionOverlay::panelsRebuilt);
   const quint32 second = displayIDOfScreen(QGuiApplication::screens().at(1));
-  run("xrandr --output DUMMY1 --off");
+  ASSERT_TRUE(run("xrandr --output DUMMY1 --off"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::screens().size() == 1; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !rebuilt.isEmpty(); }, 5000));
   EXPECT_FALSE(overlay->panel(second));
-  dragArea({100, 100}, {300, 200});
+  ASSERT_NO_FATAL_FAILURE(dragArea({100, 100}, {300, 200}));
 
   // Plugged in again while selecting: the selection is cancelled and both panels are back.
   auto task = overlay->begin(SelectionMode::area, Clock::now());
-  waitShown();
-  run("xrandr --output DUMMY1 --mode 1920x1080_b --pos 1920x0");
+  ASSERT_NO_FATAL_FAILURE(waitShown());
+  ASSERT_TRUE(run("xrandr --output DUMMY1 --mode 1920x1080_b --pos 1920x0"));
   EXPECT_EQ(runTask(std::move(task)), SelectionResult::cancelled());
   ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::screens().size() == 2; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->views().size() == 2; }, 5000));
   EXPECT_TRUE(x.keyboardFree());
-  dragArea(pixelRect(QGuiApplication::screens().at(1)).topLeft() + QPointF(10, 10),
-           pixelRect(QGuiApplication::screens().at(1)).topLeft() + QPointF(90, 70));
+  ASSERT_NO_FATAL_FAILURE(
+      dragArea(pixelRect(QGuiApplication::screens().at(1)).topLeft() + QPointF(10, 10),
+               pixelRect(QGuiApplication::screens().at(1)).topLeft() + QPointF(90, 70)));
 }

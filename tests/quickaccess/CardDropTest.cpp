@@ -7,6 +7,7 @@
 #include "Orvixel/libraryui/CardDrag.h"
 #include "Orvixel/libraryui/QuickAccessView.h"
 #include "platform/core/TransientDir.h"
+#include "tests/support/XdoTool.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -27,10 +28,6 @@ namespace orvixel::test {
 namespace {
 
 constexpr int kWaitMs = 15000;
-
-bool xdotool(const QStringList& args) {
-  return QProcess::execute("xdotool", args) == 0;
-}
 
 QString number(double value) {
   return QString::number(qRound(value));
@@ -117,7 +114,12 @@ class PointerScript {
       return;
     }
     waited_ = 0;
-    xdotool(steps_[index_].command);
+    if (!test::xdotool(steps_[index_].command)) {
+      failure_ = "xdotool failed at: " + steps_[index_].what;
+      (void)test::xdotool({"keyup", "alt", "mouseup", "1"});
+      done_ = true;
+      return;
+    }
     QTimer::singleShot(kPauseMs, &context_, [this] { check(); });
   }
   void check() {
@@ -129,11 +131,11 @@ class PointerScript {
     }
     if (++waited_ * kPauseMs > kStepMs) {
       failure_ = "timed out at: " + step.what;
-      xdotool({"keyup", "alt", "mouseup", "1"});  // ends a drag that may be under way
+      (void)test::xdotool({"keyup", "alt", "mouseup", "1"});  // ends a drag that may be under way
       done_ = true;
       return;
     }
-    if (!step.retry.isEmpty() && waited_ % kRetryEvery == 0) xdotool(step.retry);
+    if (!step.retry.isEmpty() && waited_ % kRetryEvery == 0) (void)test::xdotool(step.retry);
     QTimer::singleShot(kPauseMs, &context_, [this] { check(); });
   }
 

@@ -1,6 +1,7 @@
 #include "platform/screen/XcbProperty.h"
 #include "platform/screen/XcbScreenSource.h"
 #include "tests/support/XTestWindow.h"
+#include "tests/support/XdoTool.h"
 
 #include <gtest/gtest.h>
 
@@ -195,9 +196,9 @@ TEST_F(XcbScreenSourceTest, RootBackgroundIsListedAndGrabbedOnItsOwn) {
 TEST_F(XcbScreenSourceTest, WorkspaceAndBackgroundChangesAreSignalled) {
   QSignalSpy desktop(&source, &ScreenSource::currentDesktopChanged);
   QSignalSpy background(&source, &ScreenSource::backgroundChanged);
-  QProcess::execute("xdotool", {"set_desktop", "1"});
+  ASSERT_TRUE(test::xdotool({"set_desktop", "1"}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.count() > 0; }, 3000));
-  QProcess::execute("xdotool", {"set_desktop", "0"});
+  ASSERT_TRUE(test::xdotool({"set_desktop", "0"}));
 
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,50 @@ TEST(MenuBarLabel, TextImageHasRoomForTheTime) {
   // Equal-width digits: the image keeps its width while the time runs.
   EXPECT_EQ(renderMenuBarLabel(menuBarLabelContent(State::recording, 111, true)).width(),
             timed.width());
+}
+
+// Pixels of `label` laid over a panel of colour `panel` that stand out from the panel.
+int pixelsStandingOut(const QImage& label, QColor panel) {
+  QImage shown(label.size(), QImage::Format_RGB32);
+  shown.fill(panel);
+  QPainter(&shown).drawImage(0, 0, label);
+  int count = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      const int difference = std::abs(c.red() - panel.red()) + std::abs(c.green() - panel.green()) +
+                             std::abs(c.blue() - panel.blue());
+      if (difference > 3 * 110) ++count;
+    }
+  return count;
+}
+
+TEST(MenuBarLabel, ShowsOnLightAndDarkPanels) {
+  const struct {
+    const char* what;
+    MenuBarLabelContent content;
+  } labels[] = {{"icon", menuBarLabelContent(State::idle, 0, true)},
+                {"recording", menuBarLabelContent(State::recording, 61, true)},
+                {"recording dot", menuBarLabelContent(State::recording, 61, false)},
+                {"paused", menuBarLabelContent(State::paused, 61, true)}};
+  for (const auto& label : labels) {
+    for (qreal dpr : {1.0, 2.0}) {
+      const QImage image = renderMenuBarLabel(label.content, dpr);
+      for (QColor panel : {QColor(Qt::black), QColor(0x22, 0x22, 0x22), QColor(0x3c, 0x3f, 0x41),
+                           QColor(0xd6, 0xd6, 0xd6), QColor(Qt::white)}) {
+        SCOPED_TRACE(
+            QString("%1 at %2x on %3").arg(label.what).arg(dpr).arg(panel.name()).toStdString());
+        // A mark the size of the lens at least stands out, whatever the panel.
+        EXPECT_GE(pixelsStandingOut(image, panel), 12);
+      }
+    }
+  }
+}
+
+TEST(MenuBarLabel, TheIconCarriesTheSymbolicNameForHostsThatRecolour) {
+  EXPECT_EQ(menuBarIcon().name(), "app.orvixel.Orvixel-symbolic");
+  EXPECT_FALSE(menuBarIcon().pixmap(18).isNull()) << "hosts without the theme icon get images";
+  EXPECT_FALSE(menuBarIcon().availableSizes().isEmpty());
 }
 
 }  // namespace

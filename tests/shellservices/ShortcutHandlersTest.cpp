@@ -126,10 +126,11 @@ TEST_F(ShortcutHandlersTest, EveryNameRunsItsCommandAndCountsItsEvent) {
   };
   ASSERT_EQ(std::size(cases), size_t(allShortcutNames().size()));
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     log.calls.clear();
     defaults().remove(Usage::countsKey);
     press(*shortcutNamed(QString::fromLatin1(c.name)));
-    EXPECT_EQ(log.calls, QStringList{QString::fromLatin1(c.call)}) << c.name;
+    EXPECT_EQ(log.calls, QStringList{QString::fromLatin1(c.call)});
     const auto counts = Usage::readCounts();
     qint64 total = 0;
     for (const auto& day : counts)

@@ -4,6 +4,7 @@
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/input/X11KeyGrabber.h"
 #include "tests/shellservices/ShellFakes.h"
+#include "tests/support/XdoTool.h"
 
 #include <QProcess>
 #include <QTest>
@@ -15,10 +16,6 @@
 
 namespace orvixel {
 namespace {
-
-void xdotool(const QStringList& args) {
-  ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
-}
 
 class ShortcutX11Test : public ::testing::Test {
  protected:
@@ -38,7 +35,7 @@ class ShortcutX11Test : public ::testing::Test {
 
   // Presses with xdotool, then waits until the handlers settled.
   int areaCapturesAfter(const QStringList& args) {
-    xdotool(args);
+    EXPECT_TRUE(test::xdotool(args));
     (void)QTest::qWaitFor([&] { return !log.calls.isEmpty(); }, 3000);
     QTest::qWait(300);
     return log.calls.count("captureArea(standard)");
@@ -63,9 +60,9 @@ TEST_F(ShortcutX11Test, AltShift4StartsOneAreaCaptureAlsoWithNumLockAndWhenHeld)
   EXPECT_EQ(areaCount(), 1);
 
   log.calls.clear();
-  xdotool({"key", "Num_Lock"});
+  ASSERT_TRUE(test::xdotool({"key", "Num_Lock"}));
   EXPECT_EQ(areaCapturesAfter({"key", "alt+shift+4"}), 1);
-  xdotool({"key", "Num_Lock"});
+  ASSERT_TRUE(test::xdotool({"key", "Num_Lock"}));
 
   log.calls.clear();
   EXPECT_EQ(areaCapturesAfter(
@@ -76,7 +73,7 @@ TEST_F(ShortcutX11Test, AltShift4StartsOneAreaCaptureAlsoWithNumLockAndWhenHeld)
   // A recorded combination takes over at once.
   log.calls.clear();
   facility->setCombination(KeyCombination(Qt::Key_F7, Qt::ControlModifier), shortcut::areaUpload());
-  xdotool({"key", "ctrl+F7"});
+  ASSERT_TRUE(test::xdotool({"key", "ctrl+F7"}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !log.calls.isEmpty(); }, 3000));
   EXPECT_EQ(log.calls, QStringList{"captureArea(upload)"});
 }

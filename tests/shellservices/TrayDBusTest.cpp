@@ -1,3 +1,4 @@
+#include "Orvixel/app/MenuBarLabel.h"
 #include "Orvixel/app/MenuContent.h"
 
 #include "platform/defaults/MemoryDefaults.h"
@@ -78,8 +79,8 @@ TEST(TrayOverDBus, TheDesktopReadsTheMenuAsBuiltForTheRecordingState) {
                                        QDBusConnection::ExportAllSignals));
   watcher.moveToThread(&thread);
   thread.start();
-  if (!panel.registerService("org.kde.StatusNotifierWatcher"))
-    GTEST_SKIP() << "another watcher runs on this bus";
+  ASSERT_TRUE(panel.registerService("org.kde.StatusNotifierWatcher"))
+      << "another watcher runs on the test bus";
 
   auto previous = setDefaults(std::make_unique<MemoryDefaults>());
   defaults().registerDefaults({{"cloudRecent", true}, {"usageStats", true}});
@@ -91,24 +92,44 @@ TEST(TrayOverDBus, TheDesktopReadsTheMenuAsBuiltForTheRecordingState) {
   {
     TrayItem tray;
     tray.setMenuBuilder([&content](QMenu& menu) { content.build(menu); });
-    tray.setIcon(QIcon(QPixmap(22, 22)));
+    tray.setIcon(menuBarIcon());
     tray.setVisible(true);
-    if (!QTest::qWaitFor([&] { return !watcher.items().isEmpty(); }, 5000)) {
-      setDefaults(std::move(previous));
-      GTEST_SKIP() << "the tray did not use the status-notifier protocol";
-    }
+    // The watcher was set up before the item, so the item must be a status-notifier item.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.items().isEmpty(); }, 5000))
+        << "the tray did not use the status-notifier protocol";
     const QString service = watcher.items().first();
 
-    recording.setState(shell::RecordingController::State::paused);
-    auto call = [&](const QString& method, const QVariantList& args) {
-      QDBusMessage message =
-          QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", method);
+    auto call = [&](const QString& method, const QVariantList& args,
+                    const QString& path = "/MenuBar",
+                    const QString& interface = "com.canonical.dbusmenu") {
+      QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
       message.setArguments(args);
       // The program answers from its own event loop, so the call must not block it.
       QDBusPendingCall pending = panel.asyncCall(message, 5000);
       (void)QTest::qWaitFor([&] { return pending.isFinished(); }, 6000);
       return pending.reply();
     };
+    // A host that recolours symbolic icons finds ours by name; others get the images.
+    auto itemProperty = [&](const char* name) {
+      const QDBusMessage reply = call("Get", {"org.kde.StatusNotifierItem", name},
+                                      "/StatusNotifierItem", "org.freedesktop.DBus.Properties");
+      return reply.arguments().value(0).value<QDBusVariant>().variant();
+    };
+    EXPECT_EQ(itemProperty("IconName").toString(), "app.orvixel.Orvixel-symbolic");
+    const QDBusArgument pixmaps = itemProperty("IconPixmap").value<QDBusArgument>();
+    int images = 0;
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+      int width = 0, height = 0;
+      QByteArray bytes;
+      pixmaps.beginStructure();
+      pixmaps >> width >> height >> bytes;
+      pixmaps.endStructure();
+      if (width > 0 && bytes.size() == width * height * 4) ++images;
+    }
+    pixmaps.endArray();
+    EXPECT_GT(images, 0);
+
     // The panel opens the menu (it is built afresh) and reads it.
     auto readMenu = [&] {
       call("AboutToShow", {0});

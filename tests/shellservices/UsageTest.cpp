@@ -158,7 +158,7 @@ TEST_F(UsageTest, ATransportFailureKeepsTheCounts) {
     return dropped;
   });
   test::runTask(Usage::flushNow());
-  EXPECT_FALSE(server().requests().isEmpty());
+  EXPECT_EQ(server().requests().size(), 1);  // never sent again on its own: counted once
   EXPECT_EQ(storedDays(), QStringList{"2024-03-09"});
 }
 

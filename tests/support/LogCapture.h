@@ -4,18 +4,21 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace orvixel::test {
 
-// Collects every log line written while it lives; lines still reach stderr.
+// Collects every log line written while it lives; lines still reach stderr. A thread that took
+// the sink just before the capture went away may still write through it: the lines go into state
+// the sink shares, which lives as long as the sink does.
 class LogCapture {
  public:
   LogCapture() {
-    previous_ = setLogSink([this](const LogLine& line) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(line);
+    previous_ = setLogSink([state = state_](const LogLine& line) {
+      std::lock_guard lock(state->mutex);
+      state->lines.push_back(line);
     });
   }
   ~LogCapture() { setLogSink(previous_); }
@@ -23,8 +26,8 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   std::vector<LogLine> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
+    std::lock_guard lock(state_->mutex);
+    return state_->lines;
   }
   QStringList messages() const {
     QStringList out;
@@ -34,8 +37,11 @@ class LogCapture {
   bool contains(const QString& text) const { return messages().join('\n').contains(text); }
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<LogLine> lines_;
+  struct State {
+    std::mutex mutex;
+    std::vector<LogLine> lines;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
   LogSink previous_;
 };
 

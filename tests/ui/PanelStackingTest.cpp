@@ -1,5 +1,6 @@
 #include "platform/ui/FloatingPanel.h"
-#include "tests/ui/X11Probe.h"
+#include "tests/support/X11Probe.h"
+#include "tests/support/XdoTool.h"
 
 #include <QProcess>
 #include <QWidget>
@@ -113,9 +114,9 @@ class PressCounter : public QObject {
   }
 };
 
-void clickAt(const QPoint& global) {
-  QProcess::execute("xdotool", {"mousemove", QString::number(global.x()),
-                                QString::number(global.y()), "click", "1"});
+testing::AssertionResult clickAt(const QPoint& global) {
+  return test::xdotool(
+      {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
 }
 
 TEST(PanelStacking, ClickThroughPanelsLetClicksReachTheWindowBelow) {
@@ -134,7 +135,7 @@ TEST(PanelStacking, ClickThroughPanelsLetClicksReachTheWindowBelow) {
   QTest::qWait(200);
 
   const QPoint middle = panel->geometry().center();
-  clickAt(middle);
+  ASSERT_TRUE(clickAt(middle));
   EXPECT_TRUE(test::eventually([&] { return belowPresses.presses == 1; }));
   EXPECT_EQ(panelPresses.presses, 0);
 
@@ -142,7 +143,7 @@ TEST(PanelStacking, ClickThroughPanelsLetClicksReachTheWindowBelow) {
   panel->setClickThrough(false);
   QTest::qWait(100);
 
-  clickAt(middle);
+  ASSERT_TRUE(clickAt(middle));
   EXPECT_TRUE(test::eventually([&] { return panelPresses.presses == 1; }));
   EXPECT_EQ(belowPresses.presses, 1);
 }

@@ -1,6 +1,6 @@
 #include "platform/ui/FloatingPanel.h"
 #include "platform/ui/TaskbarPresence.h"
-#include "tests/ui/X11Probe.h"
+#include "tests/support/X11Probe.h"
 
 #include <QWidget>
 

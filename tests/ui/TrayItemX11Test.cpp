@@ -1,6 +1,6 @@
 #include "platform/ui/TrayItem.h"
 #include "tests/support/FakeTrayHost.h"
-#include "tests/ui/X11Probe.h"
+#include "tests/support/X11Probe.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -191,15 +191,17 @@ TEST_F(UpdaterTest, AnUpdateWhoseSignatureFailsIsNeverInstalled) {
   } cases[] = {{"signed by another key", stranger.sign(archive)},
                {"signature of other bytes", keys.sign(tampered)}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     serveRelease(c.signature);
     auto updater = makeUpdater();
     test::runTask(updater->check(true));
-    QTest::qWait(200);
-    EXPECT_EQ(readFile(root + "/bin/orvixel"), "old build") << c.what;
-    EXPECT_TRUE(relaunched.isEmpty()) << c.what;
-    EXPECT_FALSE(updater->pendingUpdate()) << c.what;
-    ASSERT_EQ(driver->shown.size(), 2) << c.what;
-    EXPECT_TRUE(driver->shown[1].startsWith("error ")) << c.what;
+    // The refusal ends in the error shown to the user.
+    (void)QTest::qWaitFor([&] { return driver->shown.size() >= 2; }, 3000);
+    EXPECT_EQ(readFile(root + "/bin/orvixel"), "old build");
+    EXPECT_TRUE(relaunched.isEmpty());
+    EXPECT_FALSE(updater->pendingUpdate());
+    ASSERT_EQ(driver->shown.size(), 2);
+    EXPECT_TRUE(driver->shown[1].startsWith("error "));
     EXPECT_FALSE(updater->installPending());
   }
 }

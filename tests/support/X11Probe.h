@@ -2,13 +2,11 @@
 
 #include <QProcess>
 #include <QStringList>
-#include <QTest>
 
 #include "platform/ui/X11.h"
+#include "tests/support/Eventually.h"
 
 #include <xcb/xcb.h>
-
-#include <functional>
 
 namespace orvixel::test {
 
@@ -62,9 +60,11 @@ inline WId topLevelOf(WId window) {
   return current;
 }
 
-// Keeps the event loop running until `done` holds or the time runs out; returns `done()`.
-inline bool eventually(const std::function<bool()>& done, int ms = 3000) {
-  return QTest::qWaitFor(done, ms);
+// The window the window manager reports active (_NET_ACTIVE_WINDOW), 0 when none.
+inline WId activeWindow() {
+  const QString out = xprop({"-root", "_NET_ACTIVE_WINDOW"});
+  const int hash = out.indexOf('#');
+  return hash < 0 ? 0 : out.mid(hash + 1).trimmed().toULongLong(nullptr, 16);
 }
 
 }  // namespace orvixel::test

@@ -1,0 +1,195 @@
+#include "platform/screen/X11ScreenStream.h"
+
+#include "platform/screen/ScreenSource.h"
+#include "platform/screen/XcbScreenSourceImpl.h"
+
+#include <xcb/damage.h>
+
+#include <unistd.h>
+
+namespace orvixel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kOwnWindowsRefresh = std::chrono::milliseconds(500);
+
+int64_t nanos(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+ScreenError displayGone() {
+  return ScreenError(ScreenError::Kind::WindowGone,
+                     QStringLiteral("The display is no longer connected."));
+}
+
+ScreenError windowGone() {
+  return ScreenError(ScreenError::Kind::WindowGone, QStringLiteral("The window closed."));
+}
+
+}  // namespace
+
+// The change tracker: damage of the root window (which, with every top-level redirected, takes
+// every window's drawing) on a connection of its own, and the pointer's position.
+struct X11ScreenStream::Damage {
+  std::unique_ptr<xcb::Connection> x;
+  xcb_damage_damage_t damage = 0;
+  uint8_t firstEvent = 0;
+  QPoint pointer{-1, -1};
+
+  Damage() : x(xcb::connect(nullptr, xcb::Role::Requests)) {
+    if (!x || !x->open())
+      throw ScreenError(ScreenError::Kind::Unavailable, QStringLiteral("No X display."));
+    const auto* ext = xcb_get_extension_data(x->c, &xcb_damage_id);
+    if (ext && ext->present &&
+        xcb::reply(x->c, xcb_damage_query_version_reply, xcb_damage_query_version(x->c, 1, 1))) {
+      firstEvent = ext->first_event;
+      damage = xcb_generate_id(x->c);
+      xcb_damage_create(x->c, damage, x->root, XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
+      xcb_flush(x->c);
+    }
+  }
+  ~Damage() {
+    if (damage && x->open()) {
+      xcb_damage_destroy(x->c, damage);
+      xcb_flush(x->c);
+    }
+  }
+
+  // Whether anything inside `rect` (root pixels) changed since the last call; without the Damage
+  // extension every tick counts as changed. Throws ScreenError when the server went.
+  bool changed(const QRect& rect, bool withPointer) {
+    if (!x->open())
+      throw ScreenError(ScreenError::Kind::Failed,
+                        QStringLiteral("The X server closed the connection."));
+    bool any = damage == 0;
+    while (xcb::Reply<xcb_generic_event_t> event{xcb_poll_for_event(x->c)}) {
+      if (damage && (event->response_type & 0x7f) == firstEvent + XCB_DAMAGE_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
+        const QRect area(notify->area.x, notify->area.y, notify->area.width, notify->area.height);
+        any = any || area.intersects(rect);
+      }
+    }
+    if (damage) xcb_damage_subtract(x->c, damage, XCB_NONE, XCB_NONE);
+    if (withPointer) {
+      auto p = xcb::reply(x->c, xcb_query_pointer_reply, xcb_query_pointer(x->c, x->root));
+      if (p) {
+        const QPoint at(p->root_x, p->root_y);
+        // The drawn pointer reaches a little beyond its hot spot.
+        if (at != pointer && (rect.adjusted(-64, -64, 64, 64).contains(at) ||
+                              rect.adjusted(-64, -64, 64, 64).contains(pointer)))
+          any = true;
+        pointer = at;
+      }
+    }
+    xcb_flush(x->c);
+    return any;
+  }
+};
+
+X11ScreenStream::X11ScreenStream(ScreenSource& source) : source_(source) {}
+
+X11ScreenStream::~X11ScreenStream() {
+  stop();
+}
+
+void X11ScreenStream::start(const StreamSettings& settings, FrameHandler onFrame,
+                            StopHandler onStop) {
+  settings_ = settings;
+  settings_.fps = std::max(1, settings_.fps);
+  onFrame_ = std::move(onFrame);
+  onStop_ = std::move(onStop);
+  const ShareableContent content = source_.content();
+  const StreamTarget& target = settings_.target;
+  if (target.kind == StreamTarget::Kind::window) {
+    const WindowEntry* window = content.window(target.window);
+    if (!window) throw windowGone();
+    targetRect_ = window->frame;
+  } else {
+    const DisplayInfo* display = content.display(target.display);
+    if (!display) throw displayGone();
+    display_ = *display;
+    region_ = target.kind == StreamTarget::Kind::area ? target.area
+                                                      : QRect(QPoint(0, 0), display->frame.size());
+    targetRect_ = region_.translated(display->frame.topLeft());
+  }
+  damage_ = std::make_unique<Damage>();
+  refreshOwnWindows();
+  stopping_ = false;
+  thread_ = std::thread([this] { run(); });
+}
+
+void X11ScreenStream::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  damage_.reset();
+}
+
+bool X11ScreenStream::wait(Clock::time_point until) {
+  std::unique_lock lock(mutex_);
+  return !wake_.wait_until(lock, until, [this] { return stopping_; });
+}
+
+void X11ScreenStream::refreshOwnWindows() {
+  const ShareableContent content = source_.content();
+  const StreamTarget& target = settings_.target;
+  if (target.kind == StreamTarget::Kind::window) {
+    if (!content.window(target.window)) throw windowGone();
+    return;
+  }
+  if (!content.display(target.display)) throw displayGone();
+  const int32_t self = int32_t(getpid());
+  QList<uint32_t> leftOut;
+  for (const WindowEntry& w : content.windows)
+    if (w.pid == self && !settings_.keptWindows.contains(w.id)) leftOut << w.id;
+  leftOut_ = leftOut;
+}
+
+QImage X11ScreenStream::grab() {
+  const StreamTarget& target = settings_.target;
+  if (target.kind == StreamTarget::Kind::window) {
+    WindowGrab window = source_.grabWindow(target.window);
+    targetRect_ = window.frame;
+    QImage image = window.image.convertToFormat(QImage::Format_RGB32);
+    if (settings_.showsCursor) xcb::drawCursor(*damage_->x, image, window.frame);
+    return image;
+  }
+  return source_.grabDisplay(display_, region_, settings_.showsCursor, leftOut_);
+}
+
+void X11ScreenStream::run() {
+  const auto interval = std::chrono::nanoseconds(1'000'000'000LL / settings_.fps);
+  auto next = Clock::now();
+  auto refreshed = next;
+  bool first = true;
+  try {
+    while (wait(next)) {
+      const auto tick = Clock::now();
+      next += interval;
+      if (next <= tick) next = tick + interval;  // a late tick is not made up for
+      if (tick - refreshed >= kOwnWindowsRefresh) {
+        refreshOwnWindows();
+        refreshed = tick;
+      }
+      StreamFrame frame;
+      frame.time = nanos(tick);
+      if (damage_->changed(targetRect_, settings_.showsCursor) || first) {
+        frame.image = grab();
+        frame.status = FrameStatus::complete;
+        first = false;
+      }
+      onFrame_(std::move(frame));
+    }
+  } catch (const ScreenError&) {
+    if (onStop_) onStop_(std::current_exception());
+  }
+}
+
+std::unique_ptr<ScreenStream> makeX11ScreenStream() {
+  return std::make_unique<X11ScreenStream>(screenSource());
+}
+
+}  // namespace orvixel
