@@ -9,6 +9,7 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Unavailable.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
+#include "Orvixel/recording/SystemRecordingPanels.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -76,7 +77,7 @@ void makeCaptureController(Services::Members& m, Wiring& w) {
   auto capture = orvixel::makeCaptureController(
       w.engine->engine(), w.library->library(),
       [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
-      makeMovieGifEncoder());
+      makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>());
   w.capture = capture.get();
   m.capture = std::move(capture);
 }
@@ -94,7 +95,7 @@ void makeCloud(Services::Members& m) {
 
 void makeEntryPoints(Services::Members& m) {
   m.desktopCover = std::make_unique<CoverService>();
-  m.textRecognition = std::make_unique<shell::UnavailableTextRecognition>();
+  m.textRecognition = std::make_unique<TextRecognitionService>();
 }
 
 Services::Members makeMembers(Wiring& w) {

@@ -4,8 +4,10 @@
 #include "Orvixel/capture/CaptureCommandGate.h"
 #include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/capture/RestoreCommands.h"
+#include "Orvixel/capture/TextCapture.h"
 #include "Orvixel/core/DropShadow.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/core/RecordingPanels.h"
 #include "Orvixel/core/Unavailable.h"
 #include "Orvixel/core/Usage.h"
 #include "Orvixel/library/Library.h"
@@ -57,11 +59,13 @@ CaptureController::CaptureController(Library& library, Parts parts, QObject* par
       uploads_(std::move(parts.uploads)),
       editor_(std::move(parts.editor)),
       gif_(std::move(parts.gif)),
-      timers_(std::move(parts.timers)) {
+      timers_(std::move(parts.timers)),
+      panels_(std::move(parts.panels)) {
   if (!uploads_) uploads_ = std::make_unique<UnavailableUploads>();
   if (!editor_) editor_ = std::make_unique<UnavailableEditor>();
   if (!gif_) gif_ = std::make_unique<UnavailableGifEncoder>();
   if (!timers_) timers_ = std::make_shared<QtTimerSource>();
+  text_ = std::make_unique<TextCapture>(*devices_, library_);
   gate_ = std::make_unique<CaptureCommandGate>(*devices_, *prompts_);
   connect(gate_.get(), &CaptureCommandGate::commandFinished, this,
           &CaptureController::commandFinished);
@@ -69,7 +73,7 @@ CaptureController::CaptureController(Library& library, Parts parts, QObject* par
       CaptureActions::Neighbours{library_, access_, *devices_, *prompts_, *uploads_, *editor_,
                                  *gif_},
       timers_);
-  delivery_ = std::make_unique<CaptureDelivery>(library_, *prompts_, *editor_, *actions_);
+  delivery_ = std::make_unique<CaptureDelivery>(library_, *prompts_, *editor_, *actions_, *text_);
   restore_ =
       std::make_unique<RestoreCommands>(library_, *prompts_, *editor_, *actions_, *delivery_);
   quickAdapter_ = std::make_unique<QuickAccessShellAdapter>(actions_->quickAccess());
@@ -214,21 +218,6 @@ QCoro::Task<> CaptureController::captureWindow(StartInstant start) {
       image = devices_->windowBackdrop(image, *screen, scale);
   }
   co_await delivery_->deliverCapture(std::move(image), start, CaptureAction::standard, scale);
-}
-
-QCoro::Task<> CaptureController::captureText(bool, StartInstant) {
-  shell::logUnavailable(captureLog(), "text capture");
-  co_return;
-}
-
-QCoro::Task<> CaptureController::selfTimer(StartInstant) {
-  shell::logUnavailable(captureLog(), "the self-timer");
-  co_return;
-}
-
-QCoro::Task<> CaptureController::captureScrolling(StartInstant) {
-  shell::logUnavailable(captureLog(), "scrolling capture");
-  co_return;
 }
 
 void CaptureController::resumePendingUploads() {

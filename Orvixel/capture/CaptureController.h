@@ -4,6 +4,7 @@
 #include "Orvixel/capture/CaptureNeighbours.h"
 #include "Orvixel/capture/CapturePrompts.h"
 #include "Orvixel/capture/PreviousArea.h"
+#include "Orvixel/core/RecordingPanels.h"
 #include "Orvixel/core/Subsystems.h"
 #include "Orvixel/libraryui/StoredLibraryAccess.h"
 #include "platform/core/TimerSource.h"
@@ -22,6 +23,7 @@ class CaptureCommandGate;
 class CaptureDelivery;
 class Library;
 class QuickAccessController;
+class TextCapture;
 class QuickAccessShellAdapter;
 class RestoreCommands;
 
@@ -42,6 +44,16 @@ class CaptureController : public QObject, public shell::CaptureController {
     std::unique_ptr<GifEncoder> gif;
     // Delays of the cards and their messages; Qt timers when empty.
     std::shared_ptr<TimerSource> timers;
+    // The area border and the countdown of the recording subsystem; without them the scrolling
+    // capture and the self-timer report that they are unavailable.
+    std::unique_ptr<RecordingPanels> panels;
+  };
+
+  // What pickArea answers: the screen of the pick and the rectangle in global points, or no
+  // screen and the zero rectangle.
+  struct PickedArea {
+    std::optional<CaptureScreen> screen;
+    QRectF rect;
   };
 
   CaptureController(Library& library, Parts parts, QObject* parent = nullptr);
@@ -64,11 +76,18 @@ class CaptureController : public QObject, public shell::CaptureController {
   QCoro::Task<> captureWindow(StartInstant start) override;
   QCoro::Task<> captureFullscreen(StartInstant start) override;
   void capturePreviousArea() override;
-  // Not in this build yet: each only logs that it is unavailable.
   QCoro::Task<> captureText(bool oneLine, StartInstant start) override;
   QCoro::Task<> selfTimer(StartInstant start) override;
   QCoro::Task<> captureScrolling(StartInstant start) override;
+  // Not in this build yet: only logs that it is unavailable.
   void resumePendingUploads() override;
+  // An area (or a clicked window's visible part) for recording or the scrolling capture, without
+  // capturing it; never throws. `pick.verb` is the hint's verb ("capture", "record").
+  QCoro::Task<PickedArea> pickArea(SelectionRecordingPick pick);
+  // The pixels of a selected area and its scale, stored nowhere (the editor adds them to a
+  // document); none when cancelled or when the grab fails.
+  QCoro::Task<std::optional<std::pair<QImage, double>>> captureAreaImage();
+  TextCapture& textCapture() const { return *text_; }
   void restoreLast() override;
   void annotateLast() override;
   void annotateFile() override;
@@ -89,6 +108,7 @@ class CaptureController : public QObject, public shell::CaptureController {
 
  private:
   QCoro::Task<> capturePrevious(PreviousArea area, double scale, StartInstant start);
+  QCoro::Task<PickedArea> pickAreaTask(std::shared_ptr<const SelectionRecordingPick> pick);
   std::optional<CaptureScreen> backdropScreen() const;
 
   Library& library_;
@@ -99,6 +119,8 @@ class CaptureController : public QObject, public shell::CaptureController {
   std::unique_ptr<CaptureEditor> editor_;
   std::unique_ptr<GifEncoder> gif_;
   std::shared_ptr<TimerSource> timers_;
+  std::unique_ptr<RecordingPanels> panels_;
+  std::unique_ptr<TextCapture> text_;
   std::unique_ptr<CaptureCommandGate> gate_;
   std::unique_ptr<CaptureActions> actions_;
   std::unique_ptr<CaptureDelivery> delivery_;

@@ -5,6 +5,7 @@
 #include "Orvixel/capture/CapturePrompts.h"
 #include "Orvixel/capture/ShotDecorations.h"
 #include "Orvixel/capture/ShutterSound.h"
+#include "Orvixel/capture/TextCapture.h"
 #include "Orvixel/core/Icon.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
@@ -23,8 +24,13 @@ constexpr int kMaxNameLength = 200;  // user-perceived characters
 }  // namespace
 
 CaptureDelivery::CaptureDelivery(Library& library, CapturePrompts& prompts, CaptureEditor& editor,
-                                 CaptureActions& actions, QObject* parent)
-    : QObject(parent), library_(library), prompts_(prompts), editor_(editor), actions_(actions) {}
+                                 CaptureActions& actions, TextCapture& text, QObject* parent)
+    : QObject(parent),
+      library_(library),
+      prompts_(prompts),
+      editor_(editor),
+      actions_(actions),
+      text_(text) {}
 
 QImage CaptureDelivery::placeholderPicture() {
   return iconPixmap(QStringLiteral("image"), 160, QColor(Qt::white)).toImage();
@@ -92,6 +98,8 @@ QCoro::Task<> CaptureDelivery::deliverCapture(QImage image, StartInstant start,
     co_return;
   }
   CaptureRecord record = *stored;
+  // Searchable text for the History window, in the background; the delivery does not wait.
+  text_.indexText(record, working, workingScale);
 
   if (defaults().boolValue(key::askNameAfterCapture)) {
     const QString current = Library::fileNameForRecord(record);

@@ -16,6 +16,7 @@ class CaptureActions;
 class CaptureEditor;
 class CapturePrompts;
 class Library;
+class TextCapture;
 
 // The pipeline from a fresh image or a finished recording to a stored capture, its card and the
 // after-capture switches (copy, save, upload, editor). Main thread.
@@ -27,7 +28,7 @@ class CaptureDelivery : public QObject {
   static constexpr int kCardPictureSide = 640;
 
   CaptureDelivery(Library& library, CapturePrompts& prompts, CaptureEditor& editor,
-                  CaptureActions& actions, QObject* parent = nullptr);
+                  CaptureActions& actions, TextCapture& text, QObject* parent = nullptr);
 
   // Sound, decorations, card, storing, name, then the action. Never throws.
   QCoro::Task<> deliverCapture(QImage image, StartInstant start, CaptureAction action,
@@ -53,6 +54,7 @@ class CaptureDelivery : public QObject {
   CapturePrompts& prompts_;
   CaptureEditor& editor_;
   CaptureActions& actions_;
+  TextCapture& text_;
 };
 
 }  // namespace orvixel

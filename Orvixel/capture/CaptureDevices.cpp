@@ -96,6 +96,13 @@ Qt::KeyboardModifiers SystemCaptureDevices::modifiers() const {
   return QGuiApplication::queryKeyboardModifiers();
 }
 
+std::optional<QRectF> SystemCaptureDevices::windowFrame(quint32 windowID) const {
+  for (const WindowInfo& window : onScreenWindows()) {
+    if (window.id == windowID) return fromTopDown(window.frame);
+  }
+  return std::nullopt;
+}
+
 QImage SystemCaptureDevices::windowBackdrop(const QImage& image, const CaptureScreen& screen,
                                             double scale) {
   if (!screen.screen) return image;

@@ -81,6 +81,8 @@ class CaptureDevices {
   virtual Qt::KeyboardModifiers modifiers() const = 0;
   // A window image laid on the display's desktop picture; the input when it cannot draw.
   virtual QImage windowBackdrop(const QImage& image, const CaptureScreen& screen, double scale) = 0;
+  // An on-screen window's frame in global points; none when it is not on screen.
+  virtual std::optional<QRectF> windowFrame(quint32 windowID) const = 0;
 };
 
 // The desktop of this session: the capture engine, the selection overlay over the system host,
@@ -112,6 +114,7 @@ class SystemCaptureDevices : public CaptureDevices {
   QPointF pointer() const override;
   Qt::KeyboardModifiers modifiers() const override;
   QImage windowBackdrop(const QImage& image, const CaptureScreen& screen, double scale) override;
+  std::optional<QRectF> windowFrame(quint32 windowID) const override;
 
   static CaptureScreen describe(QScreen* screen);
 

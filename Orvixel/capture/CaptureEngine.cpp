@@ -50,7 +50,9 @@ CaptureEngine::CaptureEngine(QObject* parent)
     : CaptureEngine(screenSource(), currentOwnWindows, parent) {}
 
 CaptureEngine::CaptureEngine(ScreenSource& source, OwnWindowList ownWindows, QObject* parent)
-    : QObject(parent), source_(source), ownWindows_(std::move(ownWindows)) {}
+    : QObject(parent), source_(source), ownWindows_(std::move(ownWindows)) {
+  watchOwnWindowsHiding();
+}
 
 CaptureEngine::~CaptureEngine() {
   *alive_ = false;
@@ -189,12 +191,15 @@ QCoro::Task<QImage> CaptureEngine::capture(DisplayID displayID, std::optional<QR
     content = co_await shareableContent();
   }
   const QList<uint32_t> hidden = leftOut(content, own, kept);
+  QList<uint32_t> justHidden;
+  for (const auto& w : own)
+    if (w.justHidden && fitsWindowNumber(w.number)) justHidden.push_back(uint32_t(w.number));
   const QRectF points =
       rect.value_or(QRectF(QPointF(0, 0), QSizeF(display.frame.size()) / display.scale));
   const QRect region = pixelRegion(points, display.scale);
   ScreenSource* source = &source_;
-  auto grab = [source, display, region, showsCursor, hidden, still] {
-    if (still) return source->grabStill(display, region, showsCursor, hidden);
+  auto grab = [source, display, region, showsCursor, hidden, justHidden, still] {
+    if (still) return source->grabStill(display, region, showsCursor, hidden, justHidden);
     return StillGrab{source->grabDisplay(display, region, showsCursor, hidden), {}};
   };
   // The window list outlives the engine should it go while the grab runs: what was taken off

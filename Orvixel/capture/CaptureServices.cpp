@@ -6,7 +6,9 @@
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/CaptureNeighbours.h"
 #include "Orvixel/capture/DesktopCover.h"
+#include "Orvixel/capture/OCR.h"
 #include "Orvixel/capture/Pasteboard.h"
+#include "Orvixel/core/RecordingPanels.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/HistoryActions.h"
 #include "Orvixel/libraryui/HistoryView.h"
@@ -44,12 +46,18 @@ void CoverService::hideDesktopCover() {
 std::unique_ptr<CaptureController> makeCaptureController(orvixel::CaptureEngine& engine,
                                                          orvixel::Library& library,
                                                          std::function<void()> permissionWindow,
-                                                         std::unique_ptr<GifEncoder> gif) {
+                                                         std::unique_ptr<GifEncoder> gif,
+                                                         std::unique_ptr<RecordingPanels> panels) {
   CaptureController::Parts parts;
   parts.devices = std::make_unique<SystemCaptureDevices>(engine);
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
   parts.gif = std::move(gif);
+  parts.panels = std::move(panels);
   return std::make_unique<CaptureController>(library, std::move(parts));
+}
+
+void TextRecognitionService::warmUpOCR() {
+  OCR::warmUpOCR();
 }
 
 shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, std::function<void()> purge) {

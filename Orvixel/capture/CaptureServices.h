@@ -12,6 +12,7 @@ class GifEncoder;
 class CaptureEngine;
 class CaptureController;
 class Library;
+class RecordingPanels;
 
 // The capture engine as the application shell starts it.
 class EngineService : public shell::CaptureEngine {
@@ -46,11 +47,18 @@ class CoverService : public shell::DesktopCover {
 
 // The capture controller over the engine and the library; `permissionWindow` opens the
 // screen-access window; `gif` makes the GIFs of "Export GIF" (the unavailable stand-in when
-// empty).
-std::unique_ptr<CaptureController> makeCaptureController(orvixel::CaptureEngine& engine,
-                                                         orvixel::Library& library,
-                                                         std::function<void()> permissionWindow,
-                                                         std::unique_ptr<GifEncoder> gif = {});
+// empty); `panels` are the recording subsystem's area border and countdown (without them the
+// scrolling capture and the self-timer are unavailable).
+std::unique_ptr<CaptureController> makeCaptureController(
+    orvixel::CaptureEngine& engine, orvixel::Library& library,
+    std::function<void()> permissionWindow, std::unique_ptr<GifEncoder> gif = {},
+    std::unique_ptr<RecordingPanels> panels = {});
+
+// Text recognition as the shell warms it up at launch.
+class TextRecognitionService : public shell::TextRecognition {
+ public:
+  void warmUpOCR() override;
+};
 
 // The History window's content over the controller's library and actions. `purge` runs after the
 // retention picker changed.

@@ -4,8 +4,11 @@
 #include "platform/ui/FloatingPanel.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QWidget>
 #include <QWindow>
+
+#include <chrono>
 
 namespace orvixel {
 namespace {
@@ -21,11 +24,56 @@ int levelOfFlags(Qt::WindowFlags flags) {
   return int(PanelLevel::Normal);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// How long after it was hidden a window may still show: a few frames of a compositing manager.
+constexpr std::chrono::milliseconds kJustHidden{250};
+
+// When each of our native windows was last hidden.
+class HidingWatch : public QObject {
+ public:
+  bool justHidden(qint64 number) const {
+    auto it = hiddenAt_.find(number);
+    return it != hiddenAt_.end() && Clock::now() - *it < kJustHidden;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide)
+      if (auto* window = qobject_cast<QWindow*>(watched); window && window->handle()) {
+        const auto now = Clock::now();
+        hiddenAt_.removeIf([now](auto it) { return now - it.value() >= kJustHidden; });
+        hiddenAt_.insert(qint64(window->winId()), now);
+      }
+    return false;
+  }
+
+ private:
+  QHash<qint64, Clock::time_point> hiddenAt_;
+};
+
+HidingWatch* hidingWatch() {
+  static HidingWatch* watch = nullptr;
+  if (!watch && QCoreApplication::instance()) {
+    watch = new HidingWatch;
+    watch->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
+    QObject::connect(watch, &QObject::destroyed, [] { watch = nullptr; });
+  }
+  return watch;
+}
+
+bool justHidden(qint64 number) {
+  const HidingWatch* watch = hidingWatch();
+  return watch && watch->justHidden(number);
+}
+
 OwnWindow describe(QWidget* widget) {
   OwnWindow w;
   w.number = qint64(widget->windowHandle()->winId());
   w.visible = widget->isVisible();
   w.isDesktopCover = qobject_cast<DesktopCoverWindow*>(widget) != nullptr;
+  w.justHidden = !w.visible && justHidden(w.number);
   if (auto* panel = qobject_cast<FloatingPanel*>(widget))
     w.level = int(panel->level());
   else
@@ -48,10 +96,16 @@ QList<OwnWindow> currentOwnWindows() {
   }
   for (QWindow* window : QGuiApplication::topLevelWindows()) {
     if (seen.contains(window) || !window->handle()) continue;
+    const auto number = qint64(window->winId());
+    const bool visible = window->isVisible();
     out.push_back(
-        {qint64(window->winId()), window->isVisible(), levelOfFlags(window->flags()), false});
+        {number, visible, levelOfFlags(window->flags()), false, !visible && justHidden(number)});
   }
   return out;
+}
+
+void watchOwnWindowsHiding() {
+  hidingWatch();
 }
 
 bool fitsWindowNumber(qint64 number) {

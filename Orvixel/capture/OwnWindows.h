@@ -14,12 +14,17 @@ struct OwnWindow {
   bool visible = false;
   int level = 0;  // 0 for ordinary windows; panels above them are higher, the cover lower
   bool isDesktopCover = false;
+  // Hidden a moment ago: a compositing manager may still show it until its next frame.
+  bool justHidden = false;
 
   friend bool operator==(const OwnWindow&, const OwnWindow&) = default;
 };
 
 // The program's own top-level windows that have a native window, in Qt's order.
 QList<OwnWindow> currentOwnWindows();
+// Starts noting when our windows are hidden, for OwnWindow::justHidden. Main thread; once is
+// enough, more calls do nothing.
+void watchOwnWindowsHiding();
 using OwnWindowList = std::function<QList<OwnWindow>()>;
 
 // The own windows that stay visible in captures and recordings: each visible one at the

@@ -1,11 +1,11 @@
 #include "Orvixel/capture/TextCapture.h"
 
-#include "Orvixel/core/Prefs.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDevices.h"
 #include "Orvixel/capture/OCR.h"
 #include "Orvixel/capture/ShotDecorations.h"
 #include "Orvixel/capture/ShutterSound.h"
+#include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/HistoryStore.h"
 #include "Orvixel/library/Library.h"
 #include "platform/clipboard/Clipboard.h"
@@ -60,6 +60,11 @@ QCoro::Task<> pendingNotice(CancelToken token, TextCapture::ShowNotice show) {
 
 TextCapture::TextCapture(CaptureDevices& devices, Library& library, ShowNotice notice)
     : devices_(devices), library_(library), notice_(std::move(notice)) {}
+
+TextCapture::~TextCapture() {
+  std::unique_lock lock(jobs_->mutex);
+  jobs_->idle.wait(lock, [this] { return jobs_->running == 0; });
+}
 
 void TextCapture::show(const Notice& notice) const {
   if (notice_) {
@@ -120,8 +125,9 @@ void TextCapture::openLink(const QUrl& url) {
 
 QCoro::Task<> TextCapture::captureText(bool oneLine, StartInstant start) {
   if (devices_.overlayBusy()) co_return;
+  const FrozenStills noStills;
   const SelectionResult result =
-      co_await devices_.select(SelectionMode::area, start, std::nullopt, {}, false);
+      co_await devices_.select(SelectionMode::area, start, std::nullopt, noStills, false);
   const SelectionResult::Area* area = result.asArea();
   if (!area) co_return;
   const std::optional<CaptureScreen> screen = devices_.screenForDisplay(area->displayID);
@@ -190,19 +196,30 @@ void TextCapture::indexText(const CaptureRecord& record, const QImage& image, do
   const bool correction = defaults().boolValue(QString::fromLatin1(key::ocrLanguageCorrection));
   const HistoryStore* store = &library_.store();
   const QString id = record.id;
-  threadPool(Priority::Utility).start([store, id, image, scale, correction] {
-    if (powerState().powerSaving()) return;
-    QString text;
-    try {
-      text = OCR::readText(image, scale, correction, std::nullopt);
-    } catch (const std::exception&) {
-      return;
-    }
-    try {
-      store->updateOCRText(id, text);
-    } catch (const std::exception&) {
-      // The row keeps its previous text.
-    }
+  {
+    std::lock_guard lock(jobs_->mutex);
+    ++jobs_->running;
+  }
+  std::shared_ptr<Jobs> jobs = jobs_;
+  threadPool(Priority::Utility).start([jobs, store, id, image, scale, correction] {
+    auto index = [&] {
+      if (powerState().powerSaving()) return;
+      QString text;
+      try {
+        text = OCR::readText(image, scale, correction, std::nullopt);
+      } catch (const std::exception&) {
+        return;
+      }
+      try {
+        store->updateOCRText(id, text);
+      } catch (const std::exception&) {
+        // The row keeps its previous text.
+      }
+    };
+    index();
+    std::lock_guard lock(jobs->mutex);
+    --jobs->running;
+    jobs->idle.notify_all();
   });
 }
 

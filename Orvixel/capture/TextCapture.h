@@ -8,7 +8,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace orvixel {
@@ -33,6 +36,9 @@ class TextCapture {
 
   // `notice` shows a toast (Toast::show when empty).
   TextCapture(CaptureDevices& devices, Library& library, ShowNotice notice = {});
+  // Waits for the index jobs still running: they write through the library, which the owner
+  // drops next.
+  ~TextCapture();
 
   // The command: select, grab, recognise, copy, tell. Throws the grab's CaptureError and the
   // recogniser's RecognitionError (the gate reports them); a cancelled selection ends quietly.
@@ -57,9 +63,17 @@ class TextCapture {
   QCoro::Task<> keepImage(QImage image, double scale);
   void show(const Notice& notice) const;
 
+  // The index jobs in flight, shared with the jobs themselves.
+  struct Jobs {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+  };
+
   CaptureDevices& devices_;
   Library& library_;
   ShowNotice notice_;
+  std::shared_ptr<Jobs> jobs_ = std::make_shared<Jobs>();
 };
 
 }  // namespace orvixel

@@ -1,8 +1,8 @@
 #include "Orvixel/recording/Countdown.h"
 
-#include "platform/geometry/ScreenInfo.h"
-#include "Orvixel/recording/KeyPanel.h"
 #include "platform/core/Tasks.h"
+#include "platform/geometry/ScreenInfo.h"
+#include "platform/ui/KeyPanel.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -96,7 +96,7 @@ QCoro::Task<bool> Countdown::run(QRectF over, int from) {
   const QPointF centre = over.center();
   const QRectF square(centre.x() - kSide / 2, centre.y() - kSide / 2, kSide, kSide);
   panel->setGeometry(toQt(square).toAlignedRect());
-  panel->onKey = [finish](bool escape) { finish(!escape); };
+  panel->onKey = [finish](int key) { finish(key != Qt::Key_Escape); };
   panel->onClick = [finish] { finish(true); };
   current() = panel.get();
   currentModel() = model.get();

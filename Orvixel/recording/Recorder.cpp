@@ -83,11 +83,14 @@ Recorder::Recorder(QString rawPath, Sources sources, QObject* parent)
   if (!sources_.mouseLocation) sources_.mouseLocation = [] { return mouseLocation(); };
   if (!sources_.now) sources_.now = monotonicNow;
   queue_ = std::make_unique<SerialQueue>();
+  converting_ = std::make_unique<SerialQueue>();
 }
 
 Recorder::~Recorder() {
   stopSources();
-  queue_.reset();  // what is still queued runs against the writer, which goes after it
+  // What is still queued runs against the converter and the writer, which go after the queues.
+  converting_.reset();
+  queue_.reset();
 }
 
 QCoro::Task<RecordingStats> Recorder::startRecording(const RecordingTarget& target,
@@ -165,16 +168,12 @@ RecordingStats Recorder::start(const RecordingTarget& target, const RecordingOpt
         [this](StreamFrame frame) {
           if (frame.status != FrameStatus::complete) return;
           if (pendingFrames_.load() >= kQueueDepth) {
-            queue_->post([this] {
-              if (!finished_ && !paused_) ++stats_.droppedFrames;
-            });
+            missed_ = true;  // what it changed is in no converted frame
+            countDropped();
             return;
           }
           ++pendingFrames_;
-          queue_->post([this, frame = std::move(frame)] {
-            appendVideo(frame);
-            --pendingFrames_;
-          });
+          converting_->post([this, frame = std::move(frame)]() mutable { convertFrame(frame); });
         },
         [self, windowTarget](std::exception_ptr error) {
           captureLog().error(QStringLiteral("stream stopped: %1").arg(describeError(error)));
@@ -228,6 +227,7 @@ void Recorder::stopSources() {
 
 void Recorder::tearDown() {
   stopSources();
+  converting_->sync([] {});
   queue_->sync([this] { finished_ = true; });
   if (writer_) writer_->cancel();
   writer_.reset();
@@ -256,6 +256,7 @@ void Recorder::resume() {
 }
 
 void Recorder::waitUntilIdle() {
+  converting_->sync([] {});
   queue_->sync([] {});
 }
 
@@ -267,29 +268,50 @@ QCoro::Task<std::optional<RecordingResult>> Recorder::stopTask() {
   const int64_t stoppedAt = sources_.now();
   stopSources();
   if (!writer_) co_return std::nullopt;
+  converting_->sync([] {});  // pictures taken before the stop are written
   OneShot<std::optional<RecordingResult>> done;
   queue_->post([this, done, stoppedAt] { done.resume(finish(stoppedAt)); });
   co_return co_await done;
 }
 
-void Recorder::appendVideo(const StreamFrame& frame) {
+void Recorder::countDropped() {
+  queue_->post([this] {
+    if (!finished_ && !paused_) ++stats_.droppedFrames;
+  });
+}
+
+// On the conversion queue: every complete frame is converted in the order taken (the converter
+// reuses the rows that did not change), then handed to the recorder's queue.
+void Recorder::convertFrame(StreamFrame& frame) {
+  const bool whole = missed_.exchange(false);
+  std::shared_ptr<AVFrame> yuv;
+  try {
+    yuv.reset(converter_->convert(frame.image, whole ? QRect() : frame.changed).release(),
+              ff::FrameDeleter());
+  } catch (const std::exception&) {
+    missed_ = true;
+    countDropped();
+    --pendingFrames_;
+    return;
+  }
+  frame.image = QImage();  // the screen's memory goes back at once
+  queue_->post([this, time = frame.time, yuv = std::move(yuv)] {
+    appendVideo(time, *yuv);
+    --pendingFrames_;
+  });
+}
+
+void Recorder::appendVideo(int64_t time, const AVFrame& yuv) {
   if (finished_ || paused_ || !writer_) return;
-  if (frame.time < resumedAt_) return;  // taken during the pause, delivered after it
-  const int64_t source = frame.time - pauseOffset_;
+  if (time < resumedAt_) return;  // taken during the pause, delivered after it
+  const int64_t source = time - pauseOffset_;
   if (!sessionStart_) sessionStart_ = source;
   const int64_t t = source - *sessionStart_;
-  if (t <= lastVideoTime_ || frame.image.isNull()) {
+  if (t <= lastVideoTime_) {
     ++stats_.droppedFrames;
     return;
   }
-  ff::Frame yuv;
-  try {
-    yuv = converter_->convert(frame.image);
-  } catch (const std::exception&) {
-    ++stats_.droppedFrames;
-    return;
-  }
-  if (!writer_->appendVideo(*yuv, t)) return;
+  if (!writer_->appendVideo(yuv, t)) return;
   lastVideoTime_ = t;
   ++stats_.frames;
   pointer_.recordPosition(double(t) * kSecondsPerNano, sources_.mouseLocation());

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+struct AVFrame;
+
 namespace orvixel {
 
 class MovieWriter;
@@ -81,7 +83,9 @@ class Recorder : public QObject {
   QCoro::Task<std::optional<RecordingResult>> stopTask();
 
   // On the queue.
-  void appendVideo(const StreamFrame& frame);
+  void convertFrame(StreamFrame& frame);
+  void countDropped();
+  void appendVideo(int64_t time, const AVFrame& yuv);
   void appendAudio(int track, const std::vector<float>& samples, int64_t time);
   void recordClick(const Click& click);
   std::optional<RecordingResult> finish(int64_t stoppedAt);
@@ -97,7 +101,9 @@ class Recorder : public QObject {
   std::unique_ptr<VideoConverter> converter_;
   int systemTrack_ = -1;
   int micTrack_ = -1;
-  std::atomic<int> pendingFrames_{0};
+  std::unique_ptr<SerialQueue> converting_;  // pictures to encoder frames, in order
+  std::atomic<int> pendingFrames_{0};        // taken, not yet written
+  std::atomic<bool> missed_{false};          // a picture was dropped before its conversion
   bool started_ = false;
 
   // Touched on the queue only.

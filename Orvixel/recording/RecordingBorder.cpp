@@ -1,8 +1,8 @@
 #include "Orvixel/recording/RecordingBorder.h"
 
 #include "Orvixel/core/Prefs.h"
-#include "platform/geometry/ScreenInfo.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/geometry/ScreenInfo.h"
 #include "platform/ui/FloatingPanel.h"
 
 #include <QPainter>

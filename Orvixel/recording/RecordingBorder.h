@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Orvixel/core/RecordingPanels.h"
+#include "platform/ui/FloatingPanel.h"
+
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -7,8 +10,6 @@
 #include <optional>
 
 namespace orvixel {
-
-class FloatingPanel;
 
 // Marks the rectangle being captured: a dashed red frame just outside it (from 3 to 1 points
 // outside, so it never shows in the captured pixels) and, with `recordDim` on, a dark veil over
@@ -18,16 +19,16 @@ class FloatingPanel;
 // The frame is four thin panels, one per side, each drawing its part of the one outline: the
 // area inside stays free of our windows with or without a compositing manager (a single
 // translucent panel would cover the area with opaque pixels without one).
-class RecordingBorder {
+class RecordingBorder : public AreaBorder {
  public:
   RecordingBorder();
-  ~RecordingBorder();
+  ~RecordingBorder() override;
   RecordingBorder(const RecordingBorder&) = delete;
   RecordingBorder& operator=(const RecordingBorder&) = delete;
 
   // `rect` in global points.
-  void show(const QRectF& rect);
-  void hide();
+  void show(const QRectF& rect) override;
+  void hide() override;
 
   // The frame's panels (top, bottom, left, right) while shown.
   QList<FloatingPanel*> framePanels() const;

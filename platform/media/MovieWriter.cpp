@@ -75,7 +75,7 @@ void MovieWriter::openVideo() {
   av_opt_set(c->priv_data, "profile", "high", 0);
   // The fastest presets leave out everything that makes a stream High profile; the 8×8
   // transform costs little and puts it there.
-  av_opt_set(c->priv_data, "x264-params", "8x8dct=1", 0);
+  av_opt_set(c->priv_data, "x264-params", "8x8dct=1:trellis=0", 0);
   ff::check(avcodec_open2(c, codec, nullptr), MediaError::Kind::fileWriteUnknown, "video encoder");
   videoStream_ = avformat_new_stream(output_.get(), nullptr);
   if (!videoStream_) throw MediaError(MediaError::Kind::fileWriteUnknown);

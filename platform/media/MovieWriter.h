@@ -19,7 +19,7 @@ struct MovieSettings {
   int audioTracks = 0;             // each 48 kHz stereo
   int64_t audioBitRate = 128000;
   double fragmentSeconds = 10;  // 0: one plain movie written at the end
-  const char* preset = "superfast";
+  const char* preset = "ultrafast";
 };
 
 // Writes a QuickTime movie as it is recorded. Times are nanoseconds on the movie's own time line

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <vector>
+
 namespace orvixel {
 
 // Converts 32-bit screen pictures (BGRA in memory, as X and QImage's RGB32 keep them) into the
@@ -17,15 +19,27 @@ class VideoConverter {
   // Throws MediaError when the picture cannot be converted.
   ff::Frame convert(const QImage& image);
 
+  // As convert(), for a picture that differs from the one converted last only inside `changed`
+  // (image pixels; null: anywhere): rows outside it are taken from the last frame, so a small
+  // change costs a small conversion.
+  ff::Frame convert(const QImage& image, const QRect& changed);
+
   QSize outputSize() const { return output_; }
 
  private:
   void prepare(QSize input);
+  // A frame of the output size whose memory nobody else holds any more, reused where it can be:
+  // fresh pictures of this size cost a page fault every few kilobytes.
+  ff::Frame takeFrame();
+  static constexpr size_t kPoolSize = 12;
 
   QSize output_;
   QSize input_;
   int threads_;
   ff::Sws sws_;
+  ff::Sws band_;    // one band of rows, unscaled
+  ff::Frame last_;  // the last frame handed out
+  std::vector<ff::Frame> pool_;
 };
 
 }  // namespace orvixel

@@ -18,7 +18,7 @@ ShareableContent FakeScreenSource::content() {
 QImage FakeScreenSource::grabDisplay(const DisplayInfo& display, const QRect& region,
                                      bool withCursor, const QList<uint32_t>& leftOut) {
   std::lock_guard lock(mutex_);
-  displayGrabs_.push_back({display.id, region, withCursor, leftOut});
+  displayGrabs_.push_back({display.id, region, withCursor, leftOut, {}});
   if (grabFails_) throw ScreenError(ScreenError::Kind::Failed, QStringLiteral("grab failed"));
   QImage image(region.size(), QImage::Format_RGB32);
   image.fill(grabColor_);
@@ -26,10 +26,12 @@ QImage FakeScreenSource::grabDisplay(const DisplayInfo& display, const QRect& re
 }
 
 StillGrab FakeScreenSource::grabStill(const DisplayInfo& display, const QRect& region,
-                                      bool withCursor, const QList<uint32_t>& leftOut) {
+                                      bool withCursor, const QList<uint32_t>& leftOut,
+                                      const QList<uint32_t>& justHidden) {
   QImage image = grabDisplay(display, region, withCursor, leftOut);
   std::lock_guard lock(mutex_);
   ++stillGrabs_;
+  displayGrabs_.last().justHidden = justHidden;
   QList<uint32_t> off;
   for (uint32_t id : leftOut)
     if (takesOff_.contains(id)) off.push_back(id);

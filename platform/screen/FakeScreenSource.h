@@ -20,6 +20,7 @@ class FakeScreenSource : public ScreenSource {
     QRect region;
     bool withCursor = false;
     QList<uint32_t> leftOut;
+    QList<uint32_t> justHidden;  // still grabs only
   };
 
   using ScreenSource::ScreenSource;
@@ -29,7 +30,7 @@ class FakeScreenSource : public ScreenSource {
   QImage grabDisplay(const DisplayInfo& display, const QRect& region, bool withCursor,
                      const QList<uint32_t>& leftOut) override;
   StillGrab grabStill(const DisplayInfo& display, const QRect& region, bool withCursor,
-                      const QList<uint32_t>& leftOut) override;
+                      const QList<uint32_t>& leftOut, const QList<uint32_t>& justHidden) override;
   void putBack(const QList<uint32_t>& windows) override;
   QImage grabDisplayIncluding(const DisplayInfo& display, const QList<uint32_t>& windows) override;
   WindowGrab grabWindow(uint32_t id) override;

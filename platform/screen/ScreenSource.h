@@ -62,11 +62,13 @@ class ScreenSource : public QObject {
   // `leftOut` cover cannot give what the screen would show without them (a compositing manager
   // draws the screen, or nothing beneath them can be read back), those that can be are taken off
   // the screen for the grab instead, and are listed in the result. The caller puts them back with
-  // putBack(), at once: they stay off screen until then, also when the grab throws. Never for
-  // repeated grabs (frames of a movie, a scrolling series): those would flicker. Throws
-  // ScreenError.
+  // putBack(), at once: they stay off screen until then, also when the grab throws. `justHidden`
+  // names windows hidden a moment ago, which a compositing manager may still show: the grab
+  // waits for its next frame over them. Never for repeated grabs (frames of a movie, a scrolling
+  // series): those would flicker. Throws ScreenError.
   virtual StillGrab grabStill(const DisplayInfo& display, const QRect& region, bool withCursor,
-                              const QList<uint32_t>& leftOut) = 0;
+                              const QList<uint32_t>& leftOut,
+                              const QList<uint32_t>& justHidden) = 0;
   // Shows windows that grabStill took off the screen again.
   virtual void putBack(const QList<uint32_t>& windows) = 0;
 

@@ -19,6 +19,7 @@ enum class FrameStatus { complete = 0, idle, blank, suspended, started, stopped 
 struct StreamFrame {
   QImage image;  // 32-bit, the recorded part at its own pixel size; null unless complete
   FrameStatus status = FrameStatus::idle;
+  QRect changed;     // in the image's pixels, what differs from the last complete frame; null: all
   int64_t time = 0;  // when it was taken, nanoseconds on the monotonic clock
 };
 

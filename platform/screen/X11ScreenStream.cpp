@@ -12,6 +12,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kOwnWindowsRefresh = std::chrono::milliseconds(500);
+constexpr int kPointerReach = 64;  // pixels around the hot spot a drawn pointer may cover
 
 int64_t nanos(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
@@ -55,18 +56,19 @@ struct X11ScreenStream::Damage {
     }
   }
 
-  // Whether anything inside `rect` (root pixels) changed since the last call; without the Damage
-  // extension every tick counts as changed. Throws ScreenError when the server went.
-  bool changed(const QRect& rect, bool withPointer) {
+  // What changed inside `rect` (root pixels) since the last call, in root pixels; empty when
+  // nothing did. Without the Damage extension the whole rectangle counts as changed. Throws
+  // ScreenError when the server went.
+  QRect changed(const QRect& rect, bool withPointer) {
     if (!x->open())
       throw ScreenError(ScreenError::Kind::Failed,
                         QStringLiteral("The X server closed the connection."));
-    bool any = damage == 0;
+    QRect any = damage == 0 ? rect : QRect();
     while (xcb::Reply<xcb_generic_event_t> event{xcb_poll_for_event(x->c)}) {
       if (damage && (event->response_type & 0x7f) == firstEvent + XCB_DAMAGE_NOTIFY) {
         const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
-        const QRect area(notify->area.x, notify->area.y, notify->area.width, notify->area.height);
-        any = any || area.intersects(rect);
+        any |=
+            QRect(notify->area.x, notify->area.y, notify->area.width, notify->area.height) & rect;
       }
     }
     if (damage) xcb_damage_subtract(x->c, damage, XCB_NONE, XCB_NONE);
@@ -74,10 +76,12 @@ struct X11ScreenStream::Damage {
       auto p = xcb::reply(x->c, xcb_query_pointer_reply, xcb_query_pointer(x->c, x->root));
       if (p) {
         const QPoint at(p->root_x, p->root_y);
-        // The drawn pointer reaches a little beyond its hot spot.
-        if (at != pointer && (rect.adjusted(-64, -64, 64, 64).contains(at) ||
-                              rect.adjusted(-64, -64, 64, 64).contains(pointer)))
-          any = true;
+        // The drawn pointer covers some pixels around its hot spot, before and after the move.
+        if (at != pointer) {
+          const QRect reach(-kPointerReach, -kPointerReach, 2 * kPointerReach, 2 * kPointerReach);
+          any |= reach.translated(at) & rect;
+          any |= reach.translated(pointer) & rect;
+        }
         pointer = at;
       }
     }
@@ -176,8 +180,13 @@ void X11ScreenStream::run() {
       }
       StreamFrame frame;
       frame.time = nanos(tick);
-      if (damage_->changed(targetRect_, settings_.showsCursor) || first) {
+      const QRect changed = damage_->changed(targetRect_, settings_.showsCursor);
+      if (!changed.isEmpty() || first) {
         frame.image = grab();
+        // Window targets move and resize: their whole picture counts.
+        frame.changed = first || settings_.target.kind == StreamTarget::Kind::window
+                            ? QRect()
+                            : changed.translated(-targetRect_.topLeft());
         frame.status = FrameStatus::complete;
         first = false;
       }

@@ -64,9 +64,14 @@ std::optional<QRect> contentWithoutShadow(const Connection& x, xcb_window_t clie
 }
 
 // How long a compositing manager's drawing must have stopped before its frame counts as done,
-// and the longest we wait for it (a compositor that never draws still gets its grab).
-constexpr std::chrono::milliseconds kFrameQuiet{40};
+// and the longest we wait for it (a compositor that never draws still gets its grab). The change
+// may have reached it in the middle of a frame: drawing that soon after can still be the frame
+// before, so the quiet is longer than one frame of a slow (software) compositor.
+constexpr std::chrono::milliseconds kFrameQuiet{90};
 constexpr std::chrono::milliseconds kFrameLimit{600};
+// A window hidden a moment ago may have been drawn away already: then nothing comes, and the
+// wait for its frame is kept short.
+constexpr std::chrono::milliseconds kRedrawLimit{300};
 
 // Whether drawing `covered` afresh from what lies beneath gives what the screen shows there:
 // never under a compositing manager (it draws a background and effects of its own), and without
@@ -79,6 +84,24 @@ bool recomposable(const Connection& x, bool composited, const QRegion& covered,
   for (const auto& t : tops)
     if (t.viewable && t.inputOutput && !skip.contains(t.id)) bare -= t.rect;
   return bare.isEmpty();
+}
+
+// Where `windows` lie on the screen, mapped or not (root coordinates).
+QRegion areaOf(const Connection& x, const QList<uint32_t>& windows) {
+  QRegion area;
+  const auto frames = topLevelsOf(x, toVector(windows));
+  for (xcb_window_t frame : valuesOf(frames))
+    if (auto geo = reply(x.c, xcb_get_geometry_reply, xcb_get_geometry(x.c, frame)))
+      area += QRect(geo->x, geo->y, geo->width + 2 * geo->border_width,
+                    geo->height + 2 * geo->border_width);
+  return area;
+}
+
+// Waits for a compositing manager to draw `area` afresh, for what was hidden there a moment ago.
+void waitForRedraw(const Connection& x, const QRegion& area) {
+  if (area.isEmpty()) return;
+  FrameWait frame(x, area);
+  frame.wait(kFrameQuiet, kRedrawLimit);
 }
 
 // Unmaps `windows` and returns once the screen shows them gone.
@@ -223,10 +246,13 @@ QImage XcbScreenSource::grabDisplay(const DisplayInfo& display, const QRect& reg
 }
 
 StillGrab XcbScreenSource::grabStill(const DisplayInfo& display, const QRect& region,
-                                     bool withCursor, const QList<uint32_t>& leftOut) {
+                                     bool withCursor, const QList<uint32_t>& leftOut,
+                                     const QList<uint32_t>& justHidden) {
   const auto& x = requests();
-  if (leftOut.isEmpty()) return {grabDisplay(display, region, withCursor, leftOut), {}};
   const QRect target = region.translated(display.frame.topLeft());
+  const bool composited = (!leftOut.isEmpty() || !justHidden.isEmpty()) && compositorRunning(x);
+  if (composited) waitForRedraw(x, areaOf(x, justHidden) & target);
+  if (leftOut.isEmpty()) return {grabDisplay(display, region, withCursor, leftOut), {}};
   const auto frames = topLevelsOf(x, toVector(leftOut));
   const auto skip = valuesOf(frames);
   const auto tops = readTopLevels(x);
@@ -242,7 +268,6 @@ StillGrab XcbScreenSource::grabStill(const DisplayInfo& display, const QRect& re
       offArea += t.rect & target;
     }
   }
-  const bool composited = compositorRunning(x);
   if (off.isEmpty() || recomposable(x, composited, covered, tops, skip))
     return {grabDisplay(display, region, withCursor, leftOut), {}};
   QList<uint32_t> rest = leftOut;

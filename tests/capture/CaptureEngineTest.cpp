@@ -130,9 +130,10 @@ TEST_F(CaptureEngineTest, PermissionAndFetchFailures) {
 }
 
 // A still may take panels off the screen for its grab; they come back unless the program hid
-// them meanwhile. A frame of a series never takes any off.
+// them meanwhile. It is told of windows hidden a moment ago. A frame of a series never takes any
+// off.
 TEST_F(CaptureEngineTest, StillsPutBackWhatTheyTookOffAndFramesTakeNothingOff) {
-  constexpr uint32_t kSecondPanel = 201;
+  constexpr uint32_t kSecondPanel = 201, kClosedPanel = 202;
   source.setContent(
       contentWith({window(kOwnPanel, getpid(), windowlayer::kAbove),
                    window(kSecondPanel, getpid(), windowlayer::kAbove), window(kOther, 4242)}));
@@ -140,11 +141,14 @@ TEST_F(CaptureEngineTest, StillsPutBackWhatTheyTookOffAndFramesTakeNothingOff) {
   int asked = 0;  // the second question comes after the grab: the second panel is hidden by then
   CaptureEngine hiding(source, [&] {
     const bool hidden = ++asked > 1;
-    return QList<OwnWindow>{{kOwnPanel, true, 25, false}, {kSecondPanel, !hidden, 25, false}};
+    return QList<OwnWindow>{{kOwnPanel, true, 25, false},
+                            {kSecondPanel, !hidden, 25, false, hidden},
+                            {kClosedPanel, false, 25, false, true}};
   });
   await(hiding.captureDisplay(firstDisplay().id, std::nullopt, std::nullopt, false));
   EXPECT_EQ(source.stillGrabs(), 1);
   EXPECT_EQ(source.displayGrabs().last().leftOut, (QList<uint32_t>{kOwnPanel, kSecondPanel}));
+  EXPECT_EQ(source.displayGrabs().last().justHidden, QList<uint32_t>{kClosedPanel});
   EXPECT_EQ(source.putBackWindows(), QList<uint32_t>{kOwnPanel});
 
   const QImage frame = await(hiding.captureFrame(firstDisplay().id, QRectF(0, 0, 40, 30), false));

@@ -150,7 +150,7 @@ class RootColour {
 // Whatever draws the desktop (a compositing manager with a background of its own, a background
 // picture, or the bare root window in a colour of its own), a still of an area our panel overlaps,
 // half over a window and half over the bare desktop, is what the screen showed before the panel
-// came up; the panel shows again after the grab.
+// came up; the panel shows again after the grab. So is a still taken right after it was hidden.
 TEST_F(CaptureEngineX11Test, StillUnderOurPanelIsTheScreenWithoutIt) {
   if (!qEnvironmentVariableIsEmpty("TESTENV_COMPOSITOR")) {
     ASSERT_TRUE(FloatingPanel::compositorRunning()) << "the test desktop has no compositor";
@@ -178,6 +178,11 @@ TEST_F(CaptureEngineX11Test, StillUnderOurPanelIsTheScreenWithoutIt) {
   EXPECT_EQ(differingPixels(grab(area), before), 0);
   EXPECT_TRUE(panel.isVisible());
   EXPECT_TRUE(QTest::qWaitFor(panelShows, 3000));
+
+  // Hidden right before the grab (as the selection overlay is): a compositing manager may not
+  // have drawn the screen without it yet.
+  panel.orderOut();
+  EXPECT_EQ(differingPixels(grab(area), before), 0);
 }
 
 TEST_F(CaptureEngineX11Test, WindowGrabIsTheWindowAlone) {

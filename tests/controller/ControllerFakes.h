@@ -4,6 +4,7 @@
 #include "Orvixel/capture/CaptureError.h"
 #include "Orvixel/capture/CaptureNeighbours.h"
 #include "Orvixel/capture/CapturePrompts.h"
+#include "Orvixel/core/RecordingPanels.h"
 #include "platform/core/Tasks.h"
 
 #include <QColor>
@@ -16,6 +17,30 @@
 #include <vector>
 
 namespace orvixel::test {
+
+// The recording border and countdown, recorded: "show", "hide" and "countdown N" in order; the
+// countdown answers `countdownAnswer`.
+class FakeRecordingPanels : public RecordingPanels {
+ public:
+  class Border : public AreaBorder {
+   public:
+    explicit Border(FakeRecordingPanels& owner) : owner_(owner) {}
+    void show(const QRectF&) override { owner_.log.push_back(QStringLiteral("show")); }
+    void hide() override { owner_.log.push_back(QStringLiteral("hide")); }
+
+   private:
+    FakeRecordingPanels& owner_;
+  };
+  std::unique_ptr<AreaBorder> makeBorder() override { return std::make_unique<Border>(*this); }
+  QCoro::Task<bool> countdown(QRectF over, int from) override {
+    log.push_back(QStringLiteral("countdown %1").arg(from));
+    countdownOver = over;
+    co_return countdownAnswer;
+  }
+  std::vector<QString> log;
+  QRectF countdownOver;
+  bool countdownAnswer = true;
+};
 
 // A scripted desktop: displays of solid colours, a selection answered from a queue (or held
 // until the test answers), a counted cover and a recorded window backdrop.
@@ -44,6 +69,7 @@ class FakeCaptureDevices : public CaptureDevices {
   QImage windowImage;
   double windowScale = 1;
   QColor backdropColor = Qt::green;
+  QHash<quint32, QRectF> windowFrames;  // global points
 
   std::vector<DisplayCall> displayCalls;
   std::vector<SelectCall> selectCalls;
@@ -131,6 +157,10 @@ class FakeCaptureDevices : public CaptureDevices {
   }
   QPointF pointer() const override { return pointerAt; }
   Qt::KeyboardModifiers modifiers() const override { return held; }
+  std::optional<QRectF> windowFrame(quint32 windowID) const override {
+    return windowFrames.contains(windowID) ? std::optional<QRectF>(windowFrames.value(windowID))
+                                           : std::nullopt;
+  }
   QImage windowBackdrop(const QImage& image, const CaptureScreen&, double) override {
     ++backdrops;
     QImage out(image.width() + 20, image.height() + 20, QImage::Format_ARGB32_Premultiplied);

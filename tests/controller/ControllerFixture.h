@@ -77,6 +77,9 @@ class ControllerTest : public ::testing::Test {
     parts.editor = std::make_unique<FakeEditor>(neighbours_);
     parts.gif = std::move(gif);
     parts.timers = timers_;
+    auto panels = std::make_unique<FakeRecordingPanels>();
+    panels_ = panels.get();
+    parts.panels = std::move(panels);
     controller_ = std::make_unique<CaptureController>(*library_, std::move(parts));
   }
 
@@ -112,6 +115,7 @@ class ControllerTest : public ::testing::Test {
   FakeGifEncoder* gif_ = nullptr;
   FakeUploads* uploads_ = nullptr;
   FakeSoundPlayer* sound_ = nullptr;
+  FakeRecordingPanels* panels_ = nullptr;
   NeighbourLog neighbours_;
   std::shared_ptr<ManualTimerSource> timers_;
 

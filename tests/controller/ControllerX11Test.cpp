@@ -2,13 +2,18 @@
 
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureEngine.h"
+#include "Orvixel/capture/HUDModel.h"
 #include "Orvixel/capture/PreviousArea.h"
+#include "Orvixel/capture/ScrollingCapture.h"
 #include "Orvixel/core/DropShadow.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
+#include "platform/core/Tasks.h"
 #include "platform/defaults/MemoryDefaults.h"
+#include "platform/input/SyntheticPointer.h"
 #include "platform/screen/XcbScreenSource.h"
+#include "tests/support/RenderedText.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/XTestWindow.h"
 
@@ -18,14 +23,19 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace orvixel::test {
@@ -57,6 +67,18 @@ bool allPixels(const QImage& image, QRgb rgb) {
   return true;
 }
 
+// A borderless window showing `image` at one pixel per pixel.
+std::unique_ptr<QLabel> showImage(const QImage& image, QPoint at) {
+  auto w = std::make_unique<QLabel>(nullptr, Qt::FramelessWindowHint);
+  w->setPixmap(QPixmap::fromImage(image));
+  w->setContentsMargins(0, 0, 0, 0);
+  w->setGeometry(QRect(at, image.size()));
+  w->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QTest::qWait(300);
+  return w;
+}
+
 class ControllerX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,6 +100,7 @@ class ControllerX11Test : public ::testing::Test {
     controller_ = std::make_unique<CaptureController>(*library_, std::move(parts));
   }
   void TearDown() override {
+    threadPool(Priority::Utility).waitForDone();
     controller_.reset();
     library_.reset();
     setDefaults(std::move(previousDefaults_));
@@ -199,6 +222,122 @@ TEST_F(ControllerX11Test, DragOnTheRealOverlayStoresThatRectangle) {
   EXPECT_TRUE(allPixels(stored, qRgb(90, 20, 160)));
   ASSERT_TRUE(loadPreviousArea());
   EXPECT_EQ(loadPreviousArea()->rect.size(), QSizeF(200, 100));
+}
+
+TEST_F(ControllerX11Test, DragOverScreenTextCopiesIt) {
+  const QStringList text{QStringLiteral("Release notes for version 2.4"),
+                         QStringLiteral("See https://example.com/notes for details")};
+  for (const auto& [family, dark, px] :
+       {std::tuple{"DejaVu Sans", false, 12}, std::tuple{"DejaVu Sans Mono", true, 11},
+        std::tuple{"DejaVu Sans", true, 14}, std::tuple{"DejaVu Sans Mono", false, 10}}) {
+    SCOPED_TRACE(QStringLiteral("%1 %2 px %3").arg(family).arg(px).arg(dark).toStdString());
+    const auto window =
+        showImage(renderText(text, {QString::fromLatin1(family), px, dark}), QPoint(120, 140));
+    devices_->answers.push_back(areaOf(*window));
+    runTask(controller_->captureText(false, std::chrono::steady_clock::now()));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_LT(characterErrorRate(text.join(u'\n'), copied), 0.05) << copied.toStdString();
+  }
+}
+
+TEST_F(ControllerX11Test, ScreenshotOfTextGetsItsSearchText) {
+  const QStringList text{QStringLiteral("Quarterly budget overview")};
+  const auto window =
+      showImage(renderText(text, {QStringLiteral("DejaVu Sans"), 13, false}), QPoint(200, 200));
+  devices_->answers.push_back(areaOf(*window));
+  runTask(controller_->captureArea(CaptureAction::standard, std::chrono::steady_clock::now()));
+  threadPool(Priority::Utility).waitForDone();
+  const auto row = library_->store().latest();
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(row->ocrText);
+  EXPECT_LT(characterErrorRate(text.join(u'\n'), *row->ocrText), 0.05)
+      << row->ocrText->toStdString();
+}
+
+// A window that scrolls a tall page between a fixed header and footer, as lists and documents do.
+struct ScrollingWindow {
+  std::unique_ptr<QWidget> window;
+  QScrollArea* scroll = nullptr;
+  QImage page;
+  static constexpr int kHeader = 30;
+  static constexpr int kFooter = 24;
+
+  ScrollingWindow(QRect geometry, int pageHeight) {
+    page = QImage(geometry.width(), pageHeight, QImage::Format_RGB32);
+    QRandomGenerator random(5);
+    QPainter p(&page);
+    for (int y = 0; y < pageHeight; y += 6)
+      for (int x = 0; x < page.width(); x += 20)
+        p.fillRect(x, y, 20, 6, QColor::fromRgb(random.bounded(256), random.bounded(256), 90));
+    p.end();
+    window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto bar = [&](QColor color, int height) {
+      auto* w = new QWidget;
+      w->setFixedHeight(height);
+      paintSolid(w, color);
+      layout->addWidget(w);
+    };
+    bar(QColor(40, 40, 160), kHeader);
+    scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* label = new QLabel;
+    label->setPixmap(QPixmap::fromImage(page));
+    label->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(label);
+    layout->addWidget(scroll);
+    bar(QColor(160, 40, 40), kFooter);
+    window->setGeometry(geometry);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(300);
+  }
+};
+
+TEST_F(ControllerX11Test, AutoScrollingCaptureOfAScrollingWindowGivesTheWholePage) {
+  ScrollingWindow content(QRect(200, 100, 400, 420), 1400);
+  FakeRecordingPanels panels;
+  std::vector<QString> toasts;
+  ScrollingCapture run(
+      *devices_, panels, syntheticPointer(),
+      [&](const QString& title, const QString&, double) { toasts.push_back(title); });
+  bool asked = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    HUDModel* m = ScrollingCapture::current();
+    if (!m) return;
+    m->setStarted(true);
+    if (!asked && m->height() > 0) {
+      asked = true;
+      run.startAutoScroll(*m);
+    }
+  });
+  driver.start(50);
+  const SelectionResult pick = areaOf(*content.window);
+  const SelectionResult::Area* area = pick.asArea();
+  const std::optional<CaptureScreen> screen = devices_->screenForDisplay(area->displayID);
+  ASSERT_TRUE(screen);
+  const auto image = runTask(
+      run.run(*screen, area->globalRect, displayLocalRect(area->globalRect, area->screenFrame)));
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(toasts.empty());
+  const int expected = ScrollingWindow::kHeader + content.page.height() + ScrollingWindow::kFooter;
+  EXPECT_NEAR(image->height(), expected, 3);
+  EXPECT_EQ(image->width(), 400);
+  // The page's rows stand in the result where they belong: a band from its middle and its end.
+  for (int row : {700, content.page.height() - 10}) {
+    SCOPED_TRACE(row);
+    const int y = ScrollingWindow::kHeader + row;
+    int same = 0;
+    for (int x = 0; x < 400; x += 10)
+      if ((image->pixel(x, y) & 0xffffff) == (content.page.pixel(x, row) & 0xffffff)) ++same;
+    EXPECT_GE(same, 38);
+  }
+  EXPECT_EQ((image->pixel(5, image->height() - 2) & 0xffffff), qRgb(160, 40, 40) & 0xffffff);
 }
 
 }  // namespace

@@ -79,6 +79,33 @@ TEST_F(EditorModelTest, UndoRestoresBeforeExactlyAndRedoRestoresNew) {
   EXPECT_EQ(m.undo().undoCount(), 1);
 }
 
+TEST(UndoStack, UndoRegistersRedoAndANewStepDropsRedo) {
+  UndoStack stack;
+  int value = 0;
+  std::function<void(int)> set = [&](int v) {
+    const int old = value;
+    value = v;
+    stack.registerAction([&, old] { set(old); });
+  };
+  set(1);
+  set(2);  // same event: one step
+  QCoreApplication::processEvents();
+  set(3);
+  QCoreApplication::processEvents();
+  stack.undo();
+  EXPECT_EQ(value, 2);
+  stack.undo();
+  EXPECT_EQ(value, 0);
+  EXPECT_FALSE(stack.canUndo());
+  stack.redo();
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(stack.redoCount(), 1);
+  set(7);
+  EXPECT_FALSE(stack.canRedo());
+  stack.undo();  // closes the open step first
+  EXPECT_EQ(value, 2);
+}
+
 TEST_F(EditorModelTest, OneInputEventIsOneStep) {
   const Annotation a = makeAnnotation(kind::Counter{{5, 5}});
   EditorModel& m = modelWith({a});

@@ -195,6 +195,31 @@ TEST_F(RendererTest, PencilDotAndSmoothPath) {
   EXPECT_EQ(dot.pixelColor(27, 20), QColor(Qt::white));
 }
 
+TEST(Measure, TextColourFollowsTheBackground) {
+  struct Case {
+    TextBackground background;
+    Rgba color;
+    std::optional<Rgba> textColor;
+    QColor expected;
+  } cases[] = {
+      {TextBackground::none, {0, 0.478, 1, 1}, Rgba{1, 1, 0, 1}, QColor(0, 122, 255)},
+      {TextBackground::label, {1, 0.9, 0, 1}, std::nullopt, Qt::black},
+      {TextBackground::solid, {0, 0.478, 1, 1}, std::nullopt, Qt::white},
+      {TextBackground::solid, {0, 0.478, 1, 1}, Rgba{1, 0, 0, 1}, Qt::red},
+  };
+  for (const Case& c : cases) {
+    Style style;
+    style.textBackground = c.background;
+    style.color = c.color;
+    style.textColor = c.textColor;
+    style.fontSize = 10;
+    const TextAttributes attributes = textAttributes(style, 2);
+    EXPECT_EQ(attributes.color.rgba(), c.expected.rgba()) << int(c.background);
+    EXPECT_EQ(attributes.font.pixelSize(), 20);
+    EXPECT_EQ(attributes.font.weight(), QFont::DemiBold);
+  }
+}
+
 TEST(Measure, BoundsByKind) {
   Style label;
   label.textBackground = TextBackground::label;

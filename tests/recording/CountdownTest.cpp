@@ -1,5 +1,5 @@
 #include "Orvixel/recording/Countdown.h"
-#include "Orvixel/recording/KeyPanel.h"
+#include "platform/ui/KeyPanel.h"
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Orvixel/recording/KeyPanel.h"
+#include "platform/ui/KeyPanel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -38,7 +38,7 @@ void KeyPanel::keyPressEvent(QKeyEvent* event) {
       break;
   }
   if (event->isAutoRepeat()) return;
-  if (onKey) onKey(event->key() == Qt::Key_Escape);
+  if (onKey) onKey(event->key());
 }
 
 void KeyPanel::mousePressEvent(QMouseEvent* event) {

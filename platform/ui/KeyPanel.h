@@ -16,8 +16,8 @@ class KeyPanel : public FloatingPanel {
   explicit KeyPanel(PanelLevel level, QWidget* parent = nullptr);
   ~KeyPanel() override;
 
-  // Called with true for Escape, false for any other key.
-  std::function<void(bool escape)> onKey;
+  // Called with the Qt key of every key press (not its repeats).
+  std::function<void(int key)> onKey;
   std::function<void()> onClick;
 
   // Orders the panel front and takes the keyboard.
