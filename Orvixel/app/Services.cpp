@@ -5,8 +5,11 @@
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/capture/CaptureServices.h"
+#include "Orvixel/cloud/CloudUploads.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/core/Toast.h"
 #include "Orvixel/core/Unavailable.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
@@ -73,11 +76,39 @@ void makeLibrary(Services::Members& m, Wiring& w) {
   });
 }
 
+// The cloud uploads over the real library; the name prompt goes through the controller made
+// after them.
+std::unique_ptr<CloudUploads> makeUploads(LibraryService& library,
+                                          std::shared_ptr<CaptureController*> controller) {
+  CloudUploads::Hooks hooks;
+  hooks.askName = [controller](const QString& name) -> std::optional<QString> {
+    if (!*controller) return name;
+    return (*controller)
+        ->delivery()
+        .promptForName(QStringLiteral("Name this upload"),
+                       QStringLiteral("The name shows on the share page."), name,
+                       QStringLiteral("Upload"));
+  };
+  hooks.startSignIn = [](std::function<void()>) {
+    uploadLog().info(QStringLiteral("browser sign-in unavailable in this version"));
+  };
+  hooks.uploader.signedOut = [] {
+    AppState::shared().setSignedIn(false);
+    Toast::show(QStringLiteral("Orvixel was signed out on this computer"),
+                QStringLiteral("Maybe your account was used on another computer. Sign in "
+                               "again to upload."));
+  };
+  return std::make_unique<CloudUploads>(library.library(), std::move(hooks));
+}
+
 void makeCaptureController(Services::Members& m, Wiring& w) {
+  auto controller = std::make_shared<CaptureController*>(nullptr);
   auto capture = orvixel::makeCaptureController(
       w.engine->engine(), w.library->library(),
       [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
-      makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>());
+      makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>(),
+      makeUploads(*w.library, controller));
+  *controller = capture.get();
   w.capture = capture.get();
   m.capture = std::move(capture);
 }

@@ -30,22 +30,16 @@ QCoro::Task<> CaptureController::selfTimer(StartInstant start) {
     captureLog().info(QStringLiteral("self-timer not available"));
     co_return;
   }
-  if (devices_->overlayBusy()) co_return;
-  const FrozenStills noStills;
-  const SelectionResult result =
-      co_await devices_->select(SelectionMode::area, start, std::nullopt, noStills, false);
-  const SelectionResult::Area* area = result.asArea();
-  if (!area) co_return;
-  const std::optional<CaptureScreen> screen = devices_->screenForDisplay(area->displayID);
-  if (!screen) co_return;
+  const std::optional<SelectedArea> selected = co_await selectArea(*devices_, start);
+  if (!selected) co_return;
   const int seconds = defaults().intValue(QString::fromLatin1(key::selfTimerSeconds));
-  const QRectF over = area->globalRect;
+  const QRectF over = selected->area.globalRect;
   if (!co_await panels_->countdown(over, seconds)) co_return;
-  const QRectF local = displayLocalRect(area->globalRect, area->screenFrame);
   const bool cursor = defaults().boolValue(QString::fromLatin1(key::shotCursor));
-  const QImage image = co_await devices_->captureDisplay(area->displayID, local, cursor);
+  const QImage image =
+      co_await devices_->captureDisplay(selected->screen.id, selected->localRect(), cursor);
   // The timing line measures from the end of the countdown.
-  co_await delivery_->deliverCapture(image, now(), CaptureAction::standard, screen->scale);
+  co_await delivery_->deliverCapture(image, now(), CaptureAction::standard, selected->screen.scale);
 }
 
 QCoro::Task<> CaptureController::captureScrolling(StartInstant) {
@@ -108,23 +102,16 @@ QCoro::Task<CaptureController::PickedArea> CaptureController::pickAreaTask(
 }
 
 QCoro::Task<std::optional<std::pair<QImage, double>>> CaptureController::captureAreaImage() {
-  if (devices_->overlayBusy()) co_return std::nullopt;
-  const FrozenStills noStills;
-  const SelectionResult result =
-      co_await devices_->select(SelectionMode::area, now(), std::nullopt, noStills, false);
-  const SelectionResult::Area* area = result.asArea();
-  if (!area) co_return std::nullopt;
-  const std::optional<CaptureScreen> screen = devices_->screenForDisplay(area->displayID);
-  if (!screen) co_return std::nullopt;
-  const QRectF local = displayLocalRect(area->globalRect, area->screenFrame);
+  const std::optional<SelectedArea> selected = co_await selectArea(*devices_, now());
+  if (!selected) co_return std::nullopt;
   QImage image;
   try {
-    image = co_await devices_->captureDisplay(area->displayID, local, false);
+    image = co_await devices_->captureDisplay(selected->screen.id, selected->localRect(), false);
   } catch (...) {
     co_return std::nullopt;
   }
   playShutterSound();
-  co_return std::pair{image, screen->scale};
+  co_return std::pair{image, selected->screen.scale};
 }
 
 }  // namespace orvixel

@@ -7,6 +7,7 @@
 #include "Orvixel/capture/Pasteboard.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Subsystems.h"
+#include "Orvixel/core/Toast.h"
 #include "Orvixel/library/FileNames.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
@@ -216,7 +217,6 @@ void CaptureActions::openCard(const Card& card) {
 void CaptureActions::uploadCard(const Card& card) {
   if (!card || !card->record()) return;
   std::weak_ptr<OverlayItem> weak = card;
-  QPointer<CaptureActions> self(this);
   UploadCallbacks callbacks;
   callbacks.onRecord = [weak](const CaptureRecord& record) {
     if (auto c = weak.lock()) c->setRecord(record);
@@ -233,22 +233,18 @@ void CaptureActions::uploadCard(const Card& card) {
       c->setFailed(failed);
     }
   };
-  callbacks.onLinkCopied = [weak, self] {
-    auto c = weak.lock();
-    if (!c) return;
-    c->setProgress(std::nullopt);
-    if (!self) return;
-    const QString text = QStringLiteral("Link copied");
-    c->setMessage(text);
-    self->clearMessageLater(c, text);
-  };
   uploadCapture(*card->record(), std::move(callbacks));
 }
 
 void CaptureActions::uploadCapture(const CaptureRecord& record, UploadCallbacks callbacks) {
   const Card shown = quick_->model().cardForCapture(record.id);
   if (!shown) {
-    n_.uploads.uploadCapture(record, std::move(callbacks));
+    UploadCallbacks toasted = callbacks;
+    toasted.onLinkCopied = [next = callbacks.onLinkCopied] {
+      Toast::show(QStringLiteral("Link copied"));
+      if (next) next();
+    };
+    n_.uploads.uploadCapture(record, std::move(toasted));
     return;
   }
   std::weak_ptr<OverlayItem> weak = shown;
@@ -271,13 +267,26 @@ void CaptureActions::uploadCapture(const CaptureRecord& record, UploadCallbacks 
     }
     if (next) next(failed);
   };
+  QPointer<CaptureActions> self(this);
+  wrapped.onLinkCopied = [weak, self, next = callbacks.onLinkCopied] {
+    if (auto c = weak.lock()) {
+      c->setProgress(std::nullopt);
+      if (self) {
+        const QString text = QStringLiteral("Link copied");
+        c->setMessage(text);
+        self->clearMessageLater(c, text);
+        self->quickAccess().closeAfterAction(c, QString::fromLatin1(key::closeAfterUpload), 1.8);
+      }
+    }
+    if (next) next();
+  };
   n_.uploads.uploadCapture(record, std::move(wrapped));
 }
 
 void CaptureActions::copyCardLink(const Card& card) {
   if (!card || !card->record() || !card->record()->shareUrl) return;
   auto data = std::make_unique<QMimeData>();
-  data->setText(shell::shareLinkToCopy(*card->record()->shareUrl));
+  data->setText(orvixel::linkToCopy(*card->record()->shareUrl));
   const QString text = clipboard().write(std::move(data)) ? QStringLiteral("Link copied")
                                                           : QStringLiteral("Couldn't copy");
   card->setMessage(text);

@@ -220,10 +220,6 @@ QCoro::Task<> CaptureController::captureWindow(StartInstant start) {
   co_await delivery_->deliverCapture(std::move(image), start, CaptureAction::standard, scale);
 }
 
-void CaptureController::resumePendingUploads() {
-  shell::logUnavailable(uploadLog(), "uploading");
-}
-
 std::vector<shell::RecentUpload> CaptureController::recentUploads(int limit) {
   std::vector<shell::RecentUpload> out;
   for (const CaptureRecord& record : library_.store().recentUploads(limit))

@@ -79,8 +79,6 @@ class CaptureController : public QObject, public shell::CaptureController {
   QCoro::Task<> captureText(bool oneLine, StartInstant start) override;
   QCoro::Task<> selfTimer(StartInstant start) override;
   QCoro::Task<> captureScrolling(StartInstant start) override;
-  // Not in this build yet: only logs that it is unavailable.
-  void resumePendingUploads() override;
   // An area (or a clicked window's visible part) for recording or the scrolling capture, without
   // capturing it; never throws. `pick.verb` is the hint's verb ("capture", "record").
   QCoro::Task<PickedArea> pickArea(SelectionRecordingPick pick);
@@ -95,8 +93,9 @@ class CaptureController : public QObject, public shell::CaptureController {
   void saveAllCards() override;
   std::vector<shell::RecentUpload> recentUploads(int limit) override;
   QString linkToCopy(const QString& shareUrl) const override {
-    return shell::shareLinkToCopy(shareUrl);
+    return orvixel::linkToCopy(shareUrl);
   }
+  void resumePendingUploads() override { uploads_->resumePendingUploads(); }
   shell::QuickAccessController& quick() override;
 
   // A full picture of every display, in list order; displays that fail are left out.

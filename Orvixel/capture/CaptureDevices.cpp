@@ -1,5 +1,6 @@
 #include "Orvixel/capture/CaptureDevices.h"
 
+#include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/DesktopCover.h"
 #include "Orvixel/capture/Wallpaper.h"
@@ -107,6 +108,22 @@ QImage SystemCaptureDevices::windowBackdrop(const QImage& image, const CaptureSc
                                             double scale) {
   if (!screen.screen) return image;
   return Wallpaper::windowBackdrop(image, screen.screen, scale);
+}
+
+QRectF SelectedArea::localRect() const {
+  return displayLocalRect(area.globalRect, area.screenFrame);
+}
+
+QCoro::Task<std::optional<SelectedArea>> selectArea(CaptureDevices& devices, StartInstant start) {
+  if (devices.overlayBusy()) co_return std::nullopt;
+  const FrozenStills noStills;
+  const SelectionResult result =
+      co_await devices.select(SelectionMode::area, start, std::nullopt, noStills, false);
+  const SelectionResult::Area* area = result.asArea();
+  if (!area) co_return std::nullopt;
+  const std::optional<CaptureScreen> screen = devices.screenForDisplay(area->displayID);
+  if (!screen) co_return std::nullopt;
+  co_return SelectedArea{*area, *screen};
 }
 
 }  // namespace orvixel

@@ -85,6 +85,18 @@ class CaptureDevices {
   virtual std::optional<QRectF> windowFrame(quint32 windowID) const = 0;
 };
 
+// An area the user dragged, on a display that is still connected.
+struct SelectedArea {
+  SelectionResult::Area area;
+  CaptureScreen screen;
+  // The area from its display's top-left corner (y down), as captureDisplay takes it.
+  QRectF localRect() const;
+};
+
+// Asks for an area (no stills, not held open); none when the overlay is busy, the user
+// cancelled or the display went away.
+QCoro::Task<std::optional<SelectedArea>> selectArea(CaptureDevices& devices, StartInstant start);
+
 // The desktop of this session: the capture engine, the selection overlay over the system host,
 // the shared desktop cover and Qt's screens.
 class SystemCaptureDevices : public CaptureDevices {

@@ -25,6 +25,8 @@ class CaptureUploads {
  public:
   virtual ~CaptureUploads() = default;
   virtual void uploadCapture(const CaptureRecord& record, UploadCallbacks callbacks) = 0;
+  // Picks up the uploads a previous run left unfinished; called once at launch.
+  virtual void resumePendingUploads() = 0;
 };
 
 // The editor window.
@@ -49,6 +51,7 @@ class GifEncoder {
 class UnavailableUploads : public CaptureUploads {
  public:
   void uploadCapture(const CaptureRecord& record, UploadCallbacks callbacks) override;
+  void resumePendingUploads() override {}
 };
 
 class UnavailableEditor : public CaptureEditor {

@@ -47,12 +47,14 @@ std::unique_ptr<CaptureController> makeCaptureController(orvixel::CaptureEngine&
                                                          orvixel::Library& library,
                                                          std::function<void()> permissionWindow,
                                                          std::unique_ptr<GifEncoder> gif,
-                                                         std::unique_ptr<RecordingPanels> panels) {
+                                                         std::unique_ptr<RecordingPanels> panels,
+                                                         std::unique_ptr<CaptureUploads> uploads) {
   CaptureController::Parts parts;
   parts.devices = std::make_unique<SystemCaptureDevices>(engine);
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
   parts.gif = std::move(gif);
   parts.panels = std::move(panels);
+  parts.uploads = std::move(uploads);
   return std::make_unique<CaptureController>(library, std::move(parts));
 }
 

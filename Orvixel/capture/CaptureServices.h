@@ -8,6 +8,7 @@
 namespace orvixel {
 
 class GifEncoder;
+class CaptureUploads;
 
 class CaptureEngine;
 class CaptureController;
@@ -48,11 +49,12 @@ class CoverService : public shell::DesktopCover {
 // The capture controller over the engine and the library; `permissionWindow` opens the
 // screen-access window; `gif` makes the GIFs of "Export GIF" (the unavailable stand-in when
 // empty); `panels` are the recording subsystem's area border and countdown (without them the
-// scrolling capture and the self-timer are unavailable).
+// scrolling capture and the self-timer are unavailable); `uploads` hands captures to the cloud
+// (the unavailable stand-in when empty).
 std::unique_ptr<CaptureController> makeCaptureController(
     orvixel::CaptureEngine& engine, orvixel::Library& library,
     std::function<void()> permissionWindow, std::unique_ptr<GifEncoder> gif = {},
-    std::unique_ptr<RecordingPanels> panels = {});
+    std::unique_ptr<RecordingPanels> panels = {}, std::unique_ptr<CaptureUploads> uploads = {});
 
 // Text recognition as the shell warms it up at launch.
 class TextRecognitionService : public shell::TextRecognition {

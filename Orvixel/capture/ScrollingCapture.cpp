@@ -136,7 +136,8 @@ QCoro::Task<std::optional<QImage>> ScrollingCapture::run(CaptureScreen screen, Q
 
     QImage frame;
     try {
-      frame = co_await devices_.captureDisplay(screen.id, localRect, false);
+      // One of a series: our panels stay on screen rather than flicker at every frame.
+      frame = co_await devices_.captureFrame(screen.id, localRect, false);
     } catch (...) {
       tearDown();
       throw;

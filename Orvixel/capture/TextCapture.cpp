@@ -124,19 +124,13 @@ void TextCapture::openLink(const QUrl& url) {
 }
 
 QCoro::Task<> TextCapture::captureText(bool oneLine, StartInstant start) {
-  if (devices_.overlayBusy()) co_return;
-  const FrozenStills noStills;
-  const SelectionResult result =
-      co_await devices_.select(SelectionMode::area, start, std::nullopt, noStills, false);
-  const SelectionResult::Area* area = result.asArea();
-  if (!area) co_return;
-  const std::optional<CaptureScreen> screen = devices_.screenForDisplay(area->displayID);
-  if (!screen) co_return;
-  const QImage image = co_await devices_.captureDisplay(
-      area->displayID, displayLocalRect(area->globalRect, area->screenFrame), false);
+  const std::optional<SelectedArea> selected = co_await selectArea(devices_, start);
+  if (!selected) co_return;
+  const QImage image =
+      co_await devices_.captureDisplay(selected->screen.id, selected->localRect(), false);
   playShutterSound();
 
-  const double scale = screen->scale;
+  const double scale = selected->screen.scale;
   const bool correction = defaults().boolValue(QString::fromLatin1(key::ocrLanguageCorrection));
   const std::optional<QString> language = chosenLanguage();
 

@@ -5,17 +5,17 @@
 
 #include <QStandardPaths>
 
-namespace orvixel::shell {
+namespace orvixel {
 
-QString libraryRoot() {
+QString shell::libraryRoot() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
          QStringLiteral("/Orvixel");
 }
 
-QString shareLinkToCopy(const QString& shareUrl) {
+QString linkToCopy(const QString& shareUrl) {
   if (defaults().stringValue(key::cloudCopy) == QLatin1String("raw"))
     return shareUrl + QStringLiteral("/raw");
   return shareUrl;
 }
 
-}  // namespace orvixel::shell
+}  // namespace orvixel

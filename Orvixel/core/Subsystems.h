@@ -47,10 +47,6 @@ class Library {
 // The library's folder: "Orvixel" in the user's data folder ($XDG_DATA_HOME).
 QString libraryRoot();
 
-// A share link in the form the user chose to copy it: with "/raw" appended when `cloudCopy` is
-// "raw", else unchanged.
-QString shareLinkToCopy(const QString& shareUrl);
-
 // One uploaded capture as the menu lists it.
 struct RecentUpload {
   QString title;     // the record's name for people (its title, else the template name)
@@ -102,7 +98,7 @@ class CaptureController {
   // The newest captures with a share link, newest first, at most `limit`. Throws when the
   // database read fails.
   virtual std::vector<RecentUpload> recentUploads(int limit) = 0;
-  // The form in which a share link is copied (by `cloudCopy`; see shareLinkToCopy).
+  // The form in which a share link is copied (by `cloudCopy`; see orvixel::linkToCopy).
   virtual QString linkToCopy(const QString& shareUrl) const = 0;
 
   // The Quick Access cards; never null.
@@ -190,4 +186,8 @@ class TextRecognition {
 using ViewFactory = std::function<QWidget*()>;
 
 }  // namespace shell
+
+// The form in which a share link is copied: with "/raw" appended when `cloudCopy` is "raw".
+QString linkToCopy(const QString& shareUrl);
+
 }  // namespace orvixel

@@ -79,7 +79,7 @@ std::vector<RecentUpload> UnavailableCaptureController::recentUploads(int) {
 }
 
 QString UnavailableCaptureController::linkToCopy(const QString& shareUrl) const {
-  return shareLinkToCopy(shareUrl);
+  return orvixel::linkToCopy(shareUrl);
 }
 
 void UnavailableRecordingController::recordScreen() {

@@ -220,11 +220,25 @@ qint64 Library::purgeExpired(int days, const QDateTime& now) const {
   const QList<CaptureRecord> expired = store_->olderThan(cutoff);
   for (const CaptureRecord& record : expired) {
     // The uploader is still reading this file and writing its part rows.
-    if (record.uploadState == QStringLiteral("uploading")) continue;
+    std::lock_guard guard(uploadsLock_);
+    if (record.uploadState == QStringLiteral("uploading") || uploading_.contains(record.id))
+      continue;
     deleteCaptureFiles(record);
     if (record.uploadState != QStringLiteral("uploaded")) store_->deleteRecord(record.id);
   }
   return expired.size();
+}
+
+bool Library::beginUpload(const QString& captureId) const {
+  std::lock_guard guard(uploadsLock_);
+  if (uploading_.contains(captureId)) return false;
+  uploading_.insert(captureId);
+  return true;
+}
+
+void Library::endUpload(const QString& captureId) const {
+  std::lock_guard guard(uploadsLock_);
+  uploading_.remove(captureId);
 }
 
 }  // namespace orvixel

@@ -9,7 +9,10 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <QSet>
+
 #include <memory>
+#include <mutex>
 
 namespace orvixel {
 
@@ -63,6 +66,12 @@ class Library {
   // left alone. Returns the number of old rows read; fewer than 1 day does nothing.
   qint64 purgeExpired(int days, const QDateTime& now) const;
 
+  // The captures whose upload runs: one upload per capture at a time, and the purge never
+  // deletes a capture in this set (checked and deleted under the same lock). beginUpload is
+  // false when the capture's upload already runs.
+  bool beginUpload(const QString& captureId) const;
+  void endUpload(const QString& captureId) const;
+
   // File names a person reads. formatFileName expands the template's %-tokens with the date in
   // local time; fileNameForRecord is the title as typed, else the user's template expanded.
   static QString formatFileName(const QString& fileNameTemplate, const QDateTime& date);
@@ -80,6 +89,8 @@ class Library {
   QString captures_;
   QString thumbs_;
   std::unique_ptr<HistoryStore> store_;
+  mutable std::mutex uploadsLock_;
+  mutable QSet<QString> uploading_;
 };
 
 }  // namespace orvixel

@@ -1,6 +1,7 @@
 // Text recognition on rendered screen crops: ours (warm, the text-capture sequence) beside the
 // tesseract command on the same PNG files. Counters: cer (character error rate over all crops)
-// and images per second. Needs the tesseract-ocr package for the peer.
+// and images per second (wall clock: the peer works in child processes). Needs the
+// tesseract-ocr package for the peer.
 #include "Orvixel/capture/OCR.h"
 #include "tests/support/RenderedText.h"
 
@@ -91,8 +92,8 @@ void TesseractCommand(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OursWarm)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(TesseractCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OursWarm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(TesseractCommand)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -381,13 +381,32 @@ void Transfer::finish(CURLcode code) {
   });
 }
 
+namespace {
+bool lostConnection(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 Response Transfer::response(const QUrl& url) const {
   if (tooLarge_) throw TransferError(QStringLiteral("the answer is larger than the client reads"));
-  if (timedOut_) throw TransferError(QStringLiteral("the request timed out"));
+  if (timedOut_ || code_ == CURLE_OPERATION_TIMEDOUT)
+    throw TransferError(QStringLiteral("the request timed out"), TransferError::Reason::timedOut);
   if (code_ != CURLE_OK) {
     const QString detail = errorText_[0] ? QString::fromUtf8(errorText_)
                                          : QString::fromUtf8(curl_easy_strerror(code_));
-    throw TransferError(QStringLiteral("the request got no answer: %1").arg(detail));
+    throw TransferError(QStringLiteral("the request got no answer: %1").arg(detail),
+                        lostConnection(code_) ? TransferError::Reason::connectionLost
+                                              : TransferError::Reason::other);
   }
   long status = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);

@@ -55,7 +55,16 @@ struct Response {
 // be used, or an answer larger than the request reads.
 class TransferError : public orvixel::Error {
  public:
-  using orvixel::Error::Error;
+  // Why no answer came, as far as it matters to a caller that retries: the request ran out of
+  // time, the network path failed (no route, refused, reset, cut off), or anything else.
+  enum class Reason { other, timedOut, connectionLost };
+
+  explicit TransferError(QString description, Reason reason = Reason::other)
+      : orvixel::Error(std::move(description)), reason_(reason) {}
+  Reason reason() const { return reason_; }
+
+ private:
+  Reason reason_;
 };
 
 class CurlMulti;

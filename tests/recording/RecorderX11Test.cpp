@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <chrono>
 #include <cmath>
+#include <mutex>
 
 namespace orvixel {
 namespace {
@@ -160,6 +162,37 @@ TEST_F(RecorderX11Test, AWindowTargetFollowsTheWindowAndItsClosingEndsTheStream)
   const QColor last = colourAt(result->rawPath, 1.2, {0.5, 0.5});
   EXPECT_GT(last.blue(), 150);  // cyan after the move: the window's own pixels
   EXPECT_GT(last.green(), 150);
+}
+
+TEST_F(RecorderX11Test, SystemSoundArrivesWithRisingMonotonicTimes) {
+  Tone tone;
+  std::mutex mutex;
+  std::vector<int64_t> times;
+  double power = 0;
+  int64_t count = 0;
+  const int64_t before = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+  auto capture = audioSystem().captureSystemAudio([&](const float* s, int frames, int64_t time) {
+    std::lock_guard lock(mutex);
+    times.push_back(time);
+    for (int i = 0; i < frames * 2; ++i) power += double(s[i]) * s[i];
+    count += frames * 2;
+  });
+  ASSERT_TRUE(capture);
+  // The monitor gives sound once the sink plays, which takes the player a moment.
+  QTest::qWaitFor(
+      [&] {
+        std::lock_guard lock(mutex);
+        return times.size() > 50;
+      },
+      8000);
+  capture.reset();
+  std::lock_guard lock(mutex);
+  ASSERT_GT(times.size(), 50u);
+  EXPECT_GT(times.front(), before - 1'000'000'000);
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]);
+  EXPECT_GT(std::sqrt(power / double(count)), 0.05);  // the tone, not silence
 }
 
 TEST_F(RecorderX11Test, TheSoundServerListsInputsButNotMonitors) {
