@@ -1,18 +1,23 @@
 #include "Orvixel/app/Services.h"
 
 #include "Orvixel/app/AppState.h"
+#include "Orvixel/app/LaunchAtLogin.h"
 #include "Orvixel/app/PermissionWindow.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/capture/CaptureServices.h"
+#include "Orvixel/capture/ShutterSound.h"
+#include "Orvixel/cloud/BrowserSignIn.h"
+#include "Orvixel/cloud/CloudAccount.h"
 #include "Orvixel/cloud/CloudUploads.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
 #include "Orvixel/core/Unavailable.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
+#include "Orvixel/settings/SettingsView.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -20,6 +25,7 @@
 #include "platform/input/GlobalShortcuts.h"
 #include "platform/log/Loggers.h"
 #include "platform/permissions/Permissions.h"
+#include "platform/session/DesktopOpener.h"
 
 #include <QDateTime>
 
@@ -39,6 +45,30 @@ class KeyringTokenStore : public shell::TokenStore {
  public:
   std::optional<QString> read() const override { return api::TokenStore::read(); }
 };
+
+// The signed-in flag off and the notice, after a refused token was deleted.
+void showSignedOut() {
+  AppState::shared().setSignedIn(false);
+  Toast::show(QStringLiteral("Orvixel was signed out on this computer"),
+              QStringLiteral("Maybe your account was used on another computer. Sign in again to "
+                             "upload."));
+}
+
+// The one browser sign-in of the process.
+BrowserSignIn& browserSignIn() {
+  static BrowserSignIn* signIn = [] {
+    BrowserSignIn::Hooks hooks;
+    hooks.apiURL = [] { return apiURL(); };
+    hooks.cloudURL = [] { return cloudURL(); };
+    hooks.openURL = [](const QUrl& url) { return DesktopOpener::openUrl(url); };
+    hooks.signedIn = [] { AppState::shared().setSignedIn(true); };
+    hooks.toast = [](const QString& title, const std::optional<QString>& detail) {
+      Toast::show(title, detail);
+    };
+    return new BrowserSignIn(std::move(hooks));
+  }();
+  return *signIn;
+}
 
 }  // namespace
 
@@ -89,15 +119,10 @@ std::unique_ptr<CloudUploads> makeUploads(LibraryService& library,
                        QStringLiteral("The name shows on the share page."), name,
                        QStringLiteral("Upload"));
   };
-  hooks.startSignIn = [](std::function<void()>) {
-    uploadLog().info(QStringLiteral("browser sign-in unavailable in this version"));
+  hooks.startSignIn = [](std::function<void()> completion) {
+    browserSignIn().start(std::move(completion));
   };
-  hooks.uploader.signedOut = [] {
-    AppState::shared().setSignedIn(false);
-    Toast::show(QStringLiteral("Orvixel was signed out on this computer"),
-                QStringLiteral("Maybe your account was used on another computer. Sign in "
-                               "again to upload."));
-  };
+  hooks.uploader.signedOut = showSignedOut;
   return std::make_unique<CloudUploads>(library.library(), std::move(hooks));
 }
 
@@ -119,7 +144,10 @@ void makeRecordingController(Services::Members& m) {
 
 void makeCloud(Services::Members& m) {
   m.tokenStore = std::make_unique<KeyringTokenStore>();
-  m.account = std::make_unique<shell::UnavailableAccount>();
+  CloudAccount::Hooks account;
+  account.apiURL = [] { return apiURL(); };
+  account.signedOut = showSignedOut;
+  m.account = std::make_unique<CloudAccount>(std::move(account));
   m.notifier = std::make_unique<shell::UnavailableNotifier>();
   m.poller = std::make_unique<shell::UnavailableNotificationPoller>();
 }
@@ -137,7 +165,12 @@ Services::Members makeMembers(Wiring& w) {
   makeRecordingController(m);
   makeCloud(m);
   makeEntryPoints(m);
-  m.settingsView = nullptr;
+  m.settingsView = [] {
+    settings::SettingsHooks hooks = settings::desktopHooks();
+    hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
+    hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
+    return new settings::SettingsView(std::move(hooks));
+  };
   return m;
 }
 

@@ -1,4 +1,5 @@
 #include "Orvixel/app/OrvixelApp.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/TransientDir.h"
 #include "platform/defaults/JsonFileDefaults.h"
 #include "platform/session/SingleInstance.h"
@@ -8,6 +9,7 @@
 using namespace orvixel;
 
 int main(int argc, char** argv) {
+  configureFreedMemory();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvixel"));
   QApplication::setOrganizationName(QStringLiteral("Orvixel"));

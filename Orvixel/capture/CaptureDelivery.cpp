@@ -10,6 +10,7 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/log/Loggers.h"
@@ -65,16 +66,9 @@ QCoro::Task<> CaptureDelivery::deliverCapture(QImage image, StartInstant start,
   const double workingScale = decorated.second;
   const bool jpeg = imageFormatIsJPEG();
 
-  Card card;
-  if (defaults().boolValue(key::quickAccessAfterShot)) {
-    card = showCard(cardPicture(working));
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    captureLog().info(QStringLiteral("thumbnail visible %1 ms after hotkey").arg(elapsed.count()));
-  }
-
   // The background job reads its inputs through a pointer into this frame, which outlives the
-  // wait; lambdas owning Qt values are not passed across the suspension.
+  // wait; lambdas owning Qt values are not passed across the suspension. It starts at once, so
+  // the file is being written while the card is made and shown.
   struct Job {
     const Library* library;
     QImage image;
@@ -82,16 +76,33 @@ QCoro::Task<> CaptureDelivery::deliverCapture(QImage image, StartInstant start,
     double scale;
   } job{&library_, working, jpeg, workingScale};
   const Job* input = &job;
+  QCoro::Task<CaptureRecord> saving = runInBackground([input] {
+    return input->library->saveImageCapture(input->image, input->jpeg, input->scale);
+  });
+
+  Card card;
   std::optional<CaptureRecord> stored;
   std::exception_ptr failure;
   try {
-    stored = co_await runInBackground([input] {
-      return input->library->saveImageCapture(input->image, input->jpeg, input->scale);
-    });
+    if (defaults().boolValue(key::quickAccessAfterShot)) {
+      card = showCard(cardPicture(working));
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      captureLog().info(
+          QStringLiteral("thumbnail visible %1 ms after hotkey").arg(elapsed.count()));
+    }
+  } catch (...) {
+    // The save runs on and must end before this frame goes; its outcome decides the rest.
+    captureLog().error(QStringLiteral("the capture's card could not be shown"));
+  }
+  try {
+    stored = co_await std::move(saving);
   } catch (...) {
     failure = std::current_exception();
   }
   if (!self) co_return;
+  // The grab, its decorated copy and the encoder's buffers are freed by now or with this frame.
+  releaseFreedMemorySoon();
   if (failure) {
     if (card) actions_.quickAccess().dismiss(card);
     prompts_.alert(QStringLiteral("Couldn't save the capture"), describeError(failure));

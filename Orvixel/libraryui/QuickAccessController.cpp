@@ -4,6 +4,7 @@
 #include "Orvixel/libraryui/QuickAccessActions.h"
 #include "Orvixel/libraryui/QuickAccessSettings.h"
 #include "Orvixel/libraryui/QuickAccessView.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/ui/FloatingPanel.h"
 
@@ -66,6 +67,8 @@ void QuickAccessController::dismiss(const Card& cardRef) {
   items.removeIf([&](const Card& other) { return other->id() == card->id(); });
   model_.setItems(std::move(items));
   settle();
+  // The card's pictures and its panel's backing store go once the views let go of them.
+  releaseFreedMemorySoon();
   if (settleCancelled_) *settleCancelled_ = true;
   settleCancelled_ = std::make_shared<bool>(false);
   settleTask(this, timers_, settleCancelled_);

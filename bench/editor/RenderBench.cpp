@@ -5,6 +5,8 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/editor/AnnotationMeasure.h"
 #include "Orvixel/editor/BackdropLayout.h"
+#include "Orvixel/editor/EditorCanvas.h"
+#include "Orvixel/editor/EditorModel.h"
 #include "Orvixel/editor/Renderer.h"
 #include "Orvixel/editor/WallpaperFiles.h"
 #include "platform/defaults/MemoryDefaults.h"
@@ -13,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -159,10 +163,39 @@ void RedrawWarmOneMoved(benchmark::State& state) {
   }
 }
 
+// A drag on the canvas: one synthetic pointer move, the model's live change and the canvas's
+// complete repaint, per iteration. The arrow is grabbed at its middle and moved back and forth.
+void CanvasDragMove(benchmark::State& state) {
+  Setup& s = setup();
+  EditorModel model(s.doc, s.base, QString());
+  model.setTool(Tool::select);
+  EditorCanvas canvas(model);
+  model.onChange = [&] { canvas.sizeToFit(); };
+  canvas.show();
+  for (int i = 0; i < 10 && !canvas.windowHandle()->isExposed(); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  if (!canvas.windowHandle()->isExposed()) state.SkipWithError("the canvas never became exposed");
+  const auto& arrow = std::get<kind::Arrow>(s.doc.annotations[1].kind);
+  const QPointF grab = canvas.widgetRect(QRectF((arrow.from + arrow.to) / 2, QSizeF())).topLeft();
+  auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, canvas.mapToGlobal(at), Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(&canvas, &event);
+  };
+  send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+  canvas.repaint();
+  int step = 0;
+  for (auto _ : state) {
+    send(QEvent::MouseMove, grab + QPointF((++step % 2) ? 5 : 0, 0), Qt::LeftButton);
+    canvas.repaint();
+  }
+  send(QEvent::MouseButtonRelease, grab, Qt::NoButton);
+}
+
 BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RenderCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(RenderWarmOneMoved)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RedrawWarmOneMoved)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CanvasDragMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,126 +2,21 @@
 // (run inside scripts/test-env): time from start to the tray item registered with the desktop's
 // tray host, time from start to the first forwarded command handled, and CPU use and resident
 // memory once started and idle.
-#include "tests/support/FakeTrayHost.h"
+#include "bench/support/RunningProgram.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusContext>
-#include <QDBusMessage>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QMutex>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
-#include <functional>
-#include <memory>
 
 namespace {
 
-struct Program {
-  const char* binary;
-  const char* busName;
-  const char* objectPath;
-};
+using namespace orvixel::bench;
 
 const Program kOrvixel{ORVIXEL_BINARY, "app.orvixel.Orvixel", "/app/orvixel/Orvixel"};
 const Program kPeer{PEER_BINARY, "bench.peer.Tray", "/bench/peer/Tray"};
-
-using orvixel::test::TrayHost;
-
-TrayHost& trayHost() {
-  static TrayHost* host = [] {
-    auto* h = new TrayHost;
-    h->start();
-    while (!h->ready) QThread::msleep(1);
-    return h;
-  }();
-  return *host;
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents();
-    QThread::usleep(200);
-  }
-  return true;
-}
-
-// One started program in private XDG folders; ended by its own process id when it goes.
-class Running {
- public:
-  explicit Running(const Program& program) : program_(program) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-      env.insert(var, home_.filePath(var));
-    process_.setProcessEnvironment(env);
-    trayHost().watcher.load()->clear();
-    clock_.start();
-    process_.start(program.binary, {});
-    process_.waitForStarted(10000);
-  }
-  ~Running() {
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) process_.kill();
-    process_.waitForFinished(3000);
-    waitFor([this] { return !owned(); }, 3000);
-  }
-
-  double secondsSinceStart() const { return clock_.nsecsElapsed() / 1e9; }
-  bool owned() const {
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(program_.busName);
-  }
-  bool trayShown() const { return !trayHost().watcher.load()->items().isEmpty(); }
-  void sendOpen(const QString& url) {
-    QDBusMessage call = QDBusMessage::createMethodCall(program_.busName, program_.objectPath,
-                                                       "org.freedesktop.Application", "Open");
-    call << QStringList{url} << QVariantMap();
-    QDBusConnection::sessionBus().asyncCall(call);
-  }
-  bool stderrContains(const QString& text) {
-    output_ += QString::fromUtf8(process_.readAllStandardError());
-    return output_.contains(text);
-  }
-  qint64 pid() const { return process_.processId(); }
-
- private:
-  Program program_;
-  QTemporaryDir home_;
-  QProcess process_;
-  QElapsedTimer clock_;
-  QString output_;
-};
-
-// CPU seconds (user + system) and resident bytes of a process, from /proc.
-double cpuSeconds(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray text = stat.readAll();
-  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-  const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-  return ticks / double(sysconf(_SC_CLK_TCK));
-}
-
-double residentBytes(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:"))
-      return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
-  return 0;
-}
 
 void launchToTray(benchmark::State& state, const Program& program) {
   for (auto _ : state) {
@@ -203,12 +98,5 @@ BENCHMARK(BM_IdleAfterStart_Peer)->UseManualTime()->Iterations(1)->Unit(benchmar
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (!QDBusConnection::sessionBus().isConnected()) {
-    std::fprintf(stderr, "run inside scripts/test-env: a session bus and a display are needed\n");
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runOnTestDesktop(argc, argv);
 }

@@ -39,51 +39,79 @@ struct Stripe {
   uLong length = 0;
 };
 
-uchar paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return uchar(a);
-  return uchar(pb <= pc ? b : c);
+// The sum of a filtered row's bytes read as signed, the measure a filter is chosen by.
+quint32 signedSum(const uchar* bytes, qsizetype n) {
+  quint32 sum = 0;
+  for (qsizetype i = 0; i < n; ++i) sum += quint32(std::abs(int(qint8(bytes[i]))));
+  return sum;
 }
 
 // One row under each filter type, keeping the one whose bytes, read as signed, sum smallest.
+// `above` is the row before (zeros for the first row). Each filter is one plain loop the compiler
+// can vectorize; the first pixel, with no left neighbour, is done apart.
 void filterRow(const uchar* row, const uchar* above, qsizetype rowBytes, int bpp, char* out,
                std::vector<uchar> (&scratch)[5]) {
   for (auto& s : scratch) s.resize(size_t(rowBytes));
-  for (qsizetype i = 0; i < rowBytes; ++i) {
-    const int a = i >= bpp ? row[i - bpp] : 0;
-    const int b = above ? above[i] : 0;
-    const int c = above && i >= bpp ? above[i - bpp] : 0;
-    scratch[0][size_t(i)] = row[i];
-    scratch[1][size_t(i)] = uchar(row[i] - a);
-    scratch[2][size_t(i)] = uchar(row[i] - b);
-    scratch[3][size_t(i)] = uchar(row[i] - ((a + b) >> 1));
-    scratch[4][size_t(i)] = uchar(row[i] - paeth(a, b, c));
+  uchar* sub = scratch[1].data();
+  uchar* up = scratch[2].data();
+  uchar* average = scratch[3].data();
+  uchar* paethed = scratch[4].data();
+  const qsizetype head = std::min<qsizetype>(bpp, rowBytes);
+  for (qsizetype i = 0; i < head; ++i) {
+    sub[i] = row[i];
+    up[i] = uchar(row[i] - above[i]);
+    average[i] = uchar(row[i] - (above[i] >> 1));
+    paethed[i] = up[i];  // with no left neighbour the predictor is the byte above
   }
+  for (qsizetype i = head; i < rowBytes; ++i) sub[i] = uchar(row[i] - row[i - bpp]);
+  for (qsizetype i = head; i < rowBytes; ++i) up[i] = uchar(row[i] - above[i]);
+  for (qsizetype i = head; i < rowBytes; ++i)
+    average[i] = uchar(row[i] - ((int(row[i - bpp]) + int(above[i])) >> 1));
+  for (qsizetype i = head; i < rowBytes; ++i) {
+    const int a = row[i - bpp], b = above[i], c = above[i - bpp];
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+    paethed[i] = uchar(row[i] - predictor);
+  }
+  const uchar* filtered[5] = {row, sub, up, average, paethed};
   int best = 0;
-  quint64 bestSum = ~quint64(0);
-  for (int f = 0; f < 5; ++f) {
-    quint64 sum = 0;
-    for (uchar v : scratch[f]) sum += quint64(std::abs(int(qint8(v))));
+  quint32 bestSum = signedSum(row, rowBytes);
+  for (int f = 1; f < 5; ++f) {
+    const quint32 sum = signedSum(filtered[f], rowBytes);
     if (sum < bestSum) {
       bestSum = sum;
       best = f;
     }
   }
   *out = char(best);
-  std::copy(scratch[best].begin(), scratch[best].end(), out + 1);
+  std::copy(filtered[best], filtered[best] + rowBytes, out + 1);
+}
+
+// The stripe's rows, with the row above it, in the PNG's byte order.
+QImage stripePixels(const QImage& image, const Stripe& stripe, QImage::Format pngFormat) {
+  const int first = std::max(0, stripe.firstRow - 1);
+  const int rows = stripe.firstRow + stripe.rows - first;
+  // A view of the rows without copying them; the conversion makes the one copy.
+  const QImage view(image.constScanLine(first), image.width(), rows, image.bytesPerLine(),
+                    image.format());
+  return view.convertToFormat(pngFormat);
 }
 
 // Filters the stripe's rows and deflates them as raw deflate data ending byte-aligned.
-bool compressStripe(const QImage& pixels, int bytesPerPixel, int level, Stripe& stripe) {
-  const qsizetype rowBytes = qsizetype(pixels.width()) * bytesPerPixel;
+bool compressStripe(const QImage& image, QImage::Format pngFormat, int bytesPerPixel, int level,
+                    Stripe& stripe) {
+  const QImage pixels = stripePixels(image, stripe, pngFormat);
+  if (pixels.isNull()) return false;
+  const qsizetype rowBytes = qsizetype(image.width()) * bytesPerPixel;
+  const std::vector<uchar> zeros(size_t(rowBytes), 0);
+  const int offset = stripe.firstRow > 0 ? 1 : 0;  // the row above is in `pixels` too
   QByteArray filtered;
   filtered.resize((rowBytes + 1) * stripe.rows);
   std::vector<uchar> scratch[5];
   char* out = filtered.data();
-  for (int y = stripe.firstRow; y < stripe.firstRow + stripe.rows; ++y) {
-    filterRow(pixels.constScanLine(y), y > 0 ? pixels.constScanLine(y - 1) : nullptr, rowBytes,
-              bytesPerPixel, out, scratch);
+  for (int y = 0; y < stripe.rows; ++y) {
+    const uchar* above = y + offset > 0 ? pixels.constScanLine(y + offset - 1) : zeros.data();
+    filterRow(pixels.constScanLine(y + offset), above, rowBytes, bytesPerPixel, out, scratch);
     out += rowBytes + 1;
   }
   stripe.length = uLong(filtered.size());
@@ -92,6 +120,9 @@ bool compressStripe(const QImage& pixels, int bytesPerPixel, int level, Stripe& 
 
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  // zlib's level 6 follows hash chains of up to 128 entries; on screen pictures chains of 32,
+  // with lazy matching up to 32 bytes, find nearly every match that matters.
+  if (level == 6) deflateTune(&z, 8, 32, 128, 32);
   stripe.deflated.resize(qsizetype(deflateBound(&z, stripe.length)) + 16);
   z.next_in = reinterpret_cast<Bytef*>(filtered.data());
   z.avail_in = uInt(stripe.length);
@@ -107,19 +138,20 @@ bool compressStripe(const QImage& pixels, int bytesPerPixel, int level, Stripe& 
 
 // The zlib stream of the filtered rows, compressed stripe by stripe on the thread pool, or
 // empty when any stripe failed.
-QByteArray compressedRows(const QImage& pixels, int bytesPerPixel, int level) {
+QByteArray compressedRows(const QImage& image, QImage::Format pngFormat, int bytesPerPixel,
+                          int level) {
   const int threads = std::max(1, QThread::idealThreadCount());
-  const int rowsPerStripe = std::max(64, (pixels.height() + threads - 1) / threads);
+  const int rowsPerStripe = std::max(64, (image.height() + threads - 1) / threads);
   std::vector<Stripe> stripes;
-  for (int y = 0; y < pixels.height(); y += rowsPerStripe) {
+  for (int y = 0; y < image.height(); y += rowsPerStripe) {
     Stripe& stripe = stripes.emplace_back();
     stripe.firstRow = y;
-    stripe.rows = std::min(rowsPerStripe, pixels.height() - y);
+    stripe.rows = std::min(rowsPerStripe, image.height() - y);
   }
   stripes.back().last = true;
   std::atomic<bool> failed = false;
   QtConcurrent::blockingMap(stripes, [&](Stripe& stripe) {
-    if (!compressStripe(pixels, bytesPerPixel, level, stripe)) failed = true;
+    if (!compressStripe(image, pngFormat, bytesPerPixel, level, stripe)) failed = true;
   });
   if (failed) return {};
 
@@ -192,10 +224,10 @@ QByteArray encodedByQt(const QImage& image, double dotsPerInch) {
   return writer.write(copy) ? png : QByteArray();
 }
 
-QByteArray header(const QImage& pixels, bool alpha) {
+QByteArray header(const QImage& image, bool alpha) {
   QByteArray data;
-  putBigEndian(data, quint32(pixels.width()));
-  putBigEndian(data, quint32(pixels.height()));
+  putBigEndian(data, quint32(image.width()));
+  putBigEndian(data, quint32(image.height()));
   data.append(char(8)).append(char(alpha ? 6 : 2)).append(char(0)).append(char(0)).append(char(0));
   return data;
 }
@@ -219,14 +251,13 @@ QByteArray encodePng(const QImage& image, double dotsPerInch, int level) {
     if (profile.isEmpty()) return encodedByQt(image, dotsPerInch);
   }
   const bool alpha = image.hasAlphaChannel();
-  const QImage pixels =
-      image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-  if (pixels.isNull()) return {};
-  const QByteArray idat = compressedRows(pixels, alpha ? 4 : 3, level);
+  // Each stripe converts its own rows on its thread.
+  const QByteArray idat = compressedRows(
+      image, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, alpha ? 4 : 3, level);
   if (idat.isEmpty()) return {};
 
   QByteArray png("\x89PNG\r\n\x1a\n", 8);
-  putChunk(png, "IHDR", header(pixels, alpha));
+  putChunk(png, "IHDR", header(image, alpha));
   if (!profile.isEmpty()) putChunk(png, "iCCP", profile);
   putChunk(png, "pHYs", physicalSize(dotsPerInch));
   putChunk(png, "IDAT", idat);

@@ -17,7 +17,8 @@ namespace orvixel {
 // (each ends byte-aligned with a sync flush, the checksums are combined), each row taking the
 // filter that suits it best. Other formats (grey, indexed, 16-bit, float) and images carrying
 // text go through Qt's writer. A null image or a failed encoding gives an empty result.
-// Any thread.
+// Levels are zlib's, except that level 6, the default, bounds zlib's match search: on screen
+// pictures that takes about half the time for files some 4 % larger. Any thread.
 QByteArray encodePng(const QImage& image, double dotsPerInch = 72, int level = 6);
 
 }  // namespace orvixel

@@ -9,8 +9,28 @@
 
 namespace orvixel::xcb {
 
+ShmPool::ShmPool(std::shared_ptr<xcb_connection_t> connection)
+    : hold_(std::move(connection)),
+      c_(hold_.get()),
+      hook_(std::make_unique<FreedMemoryHook>([this] { dropIdle(); })) {}
+
 ShmPool::~ShmPool() {
+  hook_.reset();
   for (const auto& s : free_) destroy(s);
+}
+
+void ShmPool::dropIdle() {
+  std::vector<Segment> idle;
+  {
+    std::lock_guard lock(mutex_);
+    idle.swap(free_);
+  }
+  for (const auto& s : idle) destroy(s);
+}
+
+size_t ShmPool::idleCount() {
+  std::lock_guard lock(mutex_);
+  return free_.size();
 }
 
 std::optional<ShmPool::Segment> ShmPool::acquire(size_t size) {

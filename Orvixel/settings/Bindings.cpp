@@ -1,0 +1,56 @@
+#include "Orvixel/settings/Bindings.h"
+
+#include "platform/defaults/Defaults.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace orvixel::settings {
+
+QVariant storedValue(const QString& key, const QVariant& fallback) {
+  const QVariant value = defaults().value(key);
+  return value.isValid() ? value : fallback;
+}
+
+void followKeys(QObject* owner, const QStringList& keys, std::function<void()> refresh) {
+  refresh();
+  QObject::connect(&defaults(), &Defaults::changed, owner,
+                   [keys, refresh = std::move(refresh)](const QString& changed) {
+                     if (keys.contains(changed)) refresh();
+                   });
+}
+
+void bindToggle(QCheckBox* toggle, const QString& key, bool fallback) {
+  followKeys(toggle, {key}, [toggle, key, fallback] {
+    const QSignalBlocker quiet(toggle);
+    toggle->setChecked(storedValue(key, fallback).toBool());
+  });
+  QObject::connect(toggle, &QCheckBox::clicked, toggle,
+                   [key](bool on) { defaults().setValue(key, on); });
+}
+
+void showChoice(QComboBox* picker, const QVariant& stored) {
+  int index = -1;
+  for (int i = 0; i < picker->count(); ++i) {
+    if (picker->itemData(i).toString() == stored.toString()) {
+      index = i;
+      break;
+    }
+  }
+  const QSignalBlocker quiet(picker);
+  picker->setCurrentIndex(index);
+}
+
+void bindChoice(QComboBox* picker, const QString& key, const Choices& choices,
+                const QVariant& fallback) {
+  picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  for (const auto& [label, value] : choices) picker->addItem(label, value);
+  followKeys(picker, {key},
+             [picker, key, fallback] { showChoice(picker, storedValue(key, fallback)); });
+  QObject::connect(picker, &QComboBox::activated, picker, [picker, key](int index) {
+    if (index >= 0) defaults().setValue(key, picker->itemData(index));
+  });
+}
+
+}  // namespace orvixel::settings

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QObject;
+
+namespace orvixel::settings {
+
+// The value under `key`, or `fallback` while the key holds nothing.
+QVariant storedValue(const QString& key, const QVariant& fallback);
+
+// Runs `refresh` now and again whenever one of `keys` changes in the defaults, for as long as
+// `owner` lives, so a control follows a change made elsewhere (another pane, the file edited by
+// hand).
+void followKeys(QObject* owner, const QStringList& keys, std::function<void()> refresh);
+
+// The toggle shows the Boolean under `key` (or `fallback`) and stores every change the user
+// makes at once.
+void bindToggle(QCheckBox* toggle, const QString& key, bool fallback);
+
+using Choices = std::vector<std::pair<QString, QVariant>>;
+
+// Fills the picker with the choices (label, stored value). It selects the choice whose value is
+// stored under `key` (or `fallback`), and none for a value that is not among them; choosing an
+// entry stores its value. A stored value is compared by its text, so 5 matches "5".
+void bindChoice(QComboBox* picker, const QString& key, const Choices& choices,
+                const QVariant& fallback);
+// Selects the choice matching the stored value (none when nothing matches).
+void showChoice(QComboBox* picker, const QVariant& stored);
+
+}  // namespace orvixel::settings

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+namespace orvixel::settings {
+
+// What the panes call outside the settings: the shell supplies the real ones, tests fakes. An
+// empty hook does nothing (an empty folder chooser chooses nothing).
+struct SettingsHooks {
+  // The start-at-login row, made by the shell.
+  std::function<QWidget*()> startupRow;
+  // Plays the named shutter sound once, even while capture sounds are off.
+  std::function<void(const QString& name)> playShutterSound;
+  // Asks for a folder, starting in `start`; an empty result means cancelled.
+  std::function<QString(const QString& start)> chooseFolder;
+  // Opens a URL in the desktop's handler (a folder in the file manager); the result is ignored.
+  std::function<void(const QUrl& url)> openUrl;
+};
+
+// The real hooks on this desktop: a folder dialog and the desktop's URL handler. The shell adds
+// its own start-up row and sound.
+SettingsHooks desktopHooks();
+
+}  // namespace orvixel::settings
