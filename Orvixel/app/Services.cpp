@@ -7,15 +7,18 @@
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDelivery.h"
+#include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/CaptureServices.h"
 #include "Orvixel/capture/ShutterSound.h"
 #include "Orvixel/cloud/BrowserSignIn.h"
 #include "Orvixel/cloud/CloudAccount.h"
+#include "Orvixel/cloud/CloudNotifier.h"
 #include "Orvixel/cloud/CloudUploads.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
 #include "Orvixel/core/Unavailable.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
+#include "Orvixel/recording/RecordingController.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
 #include "Orvixel/settings/SettingsView.h"
 #include "OrvixelAPI/TokenStore.h"
@@ -53,6 +56,18 @@ void showSignedOut() {
               QStringLiteral("Maybe your account was used on another computer. Sign in again to "
                              "upload."));
 }
+
+// The one notifier of the process; the services hand it out as the shell's notifier.
+CloudNotifier& cloudNotifier() {
+  static CloudNotifier* notifier =
+      new CloudNotifier([](const QUrl& url) { return DesktopOpener::openUrl(url); });
+  return *notifier;
+}
+
+class NotifierService : public shell::Notifier {
+ public:
+  void becomeDelegate() override { cloudNotifier().becomeDelegate(); }
+};
 
 // The one browser sign-in of the process.
 BrowserSignIn& browserSignIn() {
@@ -123,6 +138,7 @@ std::unique_ptr<CloudUploads> makeUploads(LibraryService& library,
     browserSignIn().start(std::move(completion));
   };
   hooks.uploader.signedOut = showSignedOut;
+  hooks.notifyLinkCopied = [](const QString& link) { cloudNotifier().notifyLinkCopied(link); };
   return std::make_unique<CloudUploads>(library.library(), std::move(hooks));
 }
 
@@ -138,8 +154,14 @@ void makeCaptureController(Services::Members& m, Wiring& w) {
   m.capture = std::move(capture);
 }
 
-void makeRecordingController(Services::Members& m) {
-  m.recording = std::make_unique<shell::UnavailableRecordingController>();
+void makeRecordingController(Services::Members& m, Wiring& w) {
+  orvixel::RecordingController::Hooks hooks;
+  EngineService* engine = w.engine;
+  hooks.keptWindows = [engine] {
+    const QSet<uint32_t> kept = engine->engine().keptOwnWindows();
+    return QList<uint32_t>(kept.begin(), kept.end());
+  };
+  m.recording = std::make_unique<orvixel::RecordingController>(*w.capture, std::move(hooks));
 }
 
 void makeCloud(Services::Members& m) {
@@ -148,7 +170,7 @@ void makeCloud(Services::Members& m) {
   account.apiURL = [] { return apiURL(); };
   account.signedOut = showSignedOut;
   m.account = std::make_unique<CloudAccount>(std::move(account));
-  m.notifier = std::make_unique<shell::UnavailableNotifier>();
+  m.notifier = std::make_unique<NotifierService>();
   m.poller = std::make_unique<shell::UnavailableNotificationPoller>();
 }
 
@@ -162,13 +184,15 @@ Services::Members makeMembers(Wiring& w) {
   makeEngine(m, w);
   makeLibrary(m, w);
   makeCaptureController(m, w);
-  makeRecordingController(m);
+  makeRecordingController(m, w);
   makeCloud(m);
   makeEntryPoints(m);
-  m.settingsView = [] {
+  shell::QuickAccessController* quick = &w.capture->quick();
+  m.settingsView = [quick] {
     settings::SettingsHooks hooks = settings::desktopHooks();
     hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
     hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
+    hooks.settleQuickAccess = [quick] { quick->settleOnChosenScreen(); };
     return new settings::SettingsView(std::move(hooks));
   };
   return m;

@@ -61,6 +61,9 @@ class QuickAccessController {
   virtual void toggleVisibility() = 0;
   // Dismisses every open card, each with its own animation.
   virtual void dismissAll() = 0;
+  // Re-places the card panel after its corner, screen or card size changed; without cards it
+  // stays hidden.
+  virtual void settleOnChosenScreen() = 0;
 };
 
 // A screenshot command as the permission gate runs it: asynchronous, may throw.

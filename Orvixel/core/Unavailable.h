@@ -29,6 +29,7 @@ class UnavailableQuickAccess : public QuickAccessController {
  public:
   void toggleVisibility() override;
   void dismissAll() override;
+  void settleOnChosenScreen() override {}
 };
 
 class UnavailableCaptureController : public CaptureController {

@@ -12,6 +12,7 @@ class QuickAccessShellAdapter : public shell::QuickAccessController {
   explicit QuickAccessShellAdapter(orvixel::QuickAccessController& quick) : quick_(quick) {}
   void toggleVisibility() override { quick_.toggleVisibility(); }
   void dismissAll() override { quick_.dismissAll(); }
+  void settleOnChosenScreen() override { quick_.settleOnChosenScreen(); }
 
  private:
   orvixel::QuickAccessController& quick_;

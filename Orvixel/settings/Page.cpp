@@ -19,7 +19,9 @@ Page::Page(QWidget* parent) : QWidget(parent), form_(new QFormLayout(this)) {
 }
 
 void Page::addRow(const QString& label, QWidget* content) {
-  form_->addRow(label, content);
+  // Row labels are shown as written: an ampersand is text, not a mnemonic.
+  QString shown = label;
+  form_->addRow(shown.replace(QLatin1Char('&'), QLatin1String("&&")), content);
 }
 
 void Page::addRow(QWidget* content) {

@@ -18,6 +18,8 @@ struct SettingsHooks {
   std::function<void(const QString& name)> playShutterSound;
   // Asks for a folder, starting in `start`; an empty result means cancelled.
   std::function<QString(const QString& start)> chooseFolder;
+  // Re-places the Quick Access cards after their corner, screen or size changed.
+  std::function<void()> settleQuickAccess;
   // Opens a URL in the desktop's handler (a folder in the file manager); the result is ignored.
   std::function<void(const QUrl& url)> openUrl;
 };

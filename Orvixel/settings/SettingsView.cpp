@@ -5,6 +5,7 @@
 #include "Orvixel/settings/Bindings.h"
 #include "Orvixel/settings/GeneralTab.h"
 #include "Orvixel/settings/Page.h"
+#include "Orvixel/settings/QuickAccessTab.h"
 #include "Orvixel/settings/ScreenshotsTab.h"
 #include "platform/defaults/Defaults.h"
 
@@ -45,6 +46,7 @@ QWidget* notYet() {
 QWidget* makePane(const QString& tag, const SettingsHooks& hooks) {
   if (tag == QLatin1String("general")) return new GeneralTab(hooks);
   if (tag == QLatin1String("screenshots")) return new ScreenshotsTab();
+  if (tag == QLatin1String("quick")) return new QuickAccessTab(hooks);
   return notYet();
 }
 
@@ -143,6 +145,8 @@ void SettingsView::addToolbarButtons() {
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setCheckable(true);
+    // Ctrl+Tab inside the pane switches panes; a focused button would look selected.
+    button->setFocusPolicy(Qt::NoFocus);
     button->setFont(small);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     buttons_->addButton(button, i);

@@ -1,5 +1,6 @@
 #include "platform/vision/TesseractRecognizer.h"
 
+#include "platform/core/FreedMemory.h"
 #include "platform/log/Log.h"
 #include "platform/vision/TessdataLanguages.h"
 
@@ -92,8 +93,22 @@ TesseractRecognizer::EnginePtr TesseractRecognizer::take(const QString& name, bo
 }
 
 void TesseractRecognizer::give(EnginePtr engine) {
-  std::lock_guard lock(mutex_);
-  idle_.push_back(std::move(engine));
+  EnginePtr surplus;
+  {
+    std::lock_guard lock(mutex_);
+    // One warm engine per language and word-list setting: a burst of captures read at once
+    // makes several, and each holds its models (tens of megabytes) for as long as it is kept.
+    const bool kept = std::any_of(idle_.begin(), idle_.end(), [&](const EnginePtr& e) {
+      return e->name == engine->name && e->dictionary == engine->dictionary;
+    });
+    if (kept)
+      surplus = std::move(engine);
+    else
+      idle_.push_back(std::move(engine));
+  }
+  if (!surplus) return;
+  surplus.reset();
+  releaseFreedMemory();
 }
 
 QImage TesseractRecognizer::prepare(const QImage& image) {

@@ -6,6 +6,7 @@
 #include "platform/screen/FakeScreenSource.h"
 #include "tests/support/MediaProbe.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/ScriptedRecorderSources.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -25,36 +26,8 @@ constexpr int64_t kMs = 1'000'000;
 constexpr int64_t kSecond = 1000 * kMs;
 constexpr uint32_t kDisplay = 7;
 
-// A stream the test drives: it delivers exactly the frames the test hands it.
-class ScriptedStream : public ScreenStream {
- public:
-  explicit ScriptedStream(std::shared_ptr<FrameHandler> sink, bool fails)
-      : sink_(std::move(sink)), fails_(fails) {}
-  void start(const StreamSettings&, FrameHandler onFrame, StopHandler) override {
-    if (fails_) throw ScreenError(ScreenError::Kind::Failed, QStringLiteral("no stream"));
-    *sink_ = std::move(onFrame);
-  }
-  void stop() override { *sink_ = nullptr; }
-
- private:
-  std::shared_ptr<FrameHandler> sink_;
-  bool fails_;
-};
-
-class ScriptedAudio : public AudioSystem {
- public:
-  struct Capture : AudioCapture {};
-  QList<AudioDevice> microphones() override { return {}; }
-  std::optional<QString> defaultMicrophone() override { return std::nullopt; }
-  std::unique_ptr<AudioCapture> captureSystemAudio(Handler h) override {
-    system = std::move(h);
-    return std::make_unique<Capture>();
-  }
-  std::unique_ptr<AudioCapture> captureMicrophone(const QString&, Handler) override {
-    return nullptr;  // no device: no samples, no error
-  }
-  Handler system;
-};
+using test::ScriptedAudio;
+using test::ScriptedStream;
 
 struct CountedMonitor : ClickMonitor {
   explicit CountedMonitor(std::atomic<int>& live) : live(live) { ++live; }

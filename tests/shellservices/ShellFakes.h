@@ -19,6 +19,7 @@ class FakeQuickAccess : public shell::QuickAccessController {
   explicit FakeQuickAccess(CallLog& log) : log_(log) {}
   void toggleVisibility() override { log_.add("toggleVisibility"); }
   void dismissAll() override { log_.add("dismissAll"); }
+  void settleOnChosenScreen() override {}
 
  private:
   CallLog& log_;

@@ -1,0 +1,195 @@
+#include "Orvixel/recording/RecordingController.h"
+
+#include "Orvixel/recording/Recorder.h"
+#include "platform/screen/FakeScreenSource.h"
+#include "tests/controller/ControllerFixture.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/ScriptedRecorderSources.h"
+
+#include <QDir>
+
+namespace orvixel::test {
+namespace {
+
+constexpr int64_t kMs = 1'000'000;
+
+// The workflow over the scripted desktop and prompts, with recorders fed by the test.
+class RecordingControllerTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    auto source = std::make_unique<FakeScreenSource>();
+    ShareableContent content;
+    content.displays << DisplayInfo{1, QStringLiteral("test"), QRect(0, 0, 400, 300), 1.0};
+    source->setContent(content);
+    previousSource_ = setScreenSource(std::move(source));
+    defaults().setValue(key::recordCountdown, false);
+    fakePermissions().setGranted(Permission::ScreenRecording, true);
+    make();
+  }
+  void TearDown() override {
+    recording_.reset();
+    setScreenSource(std::move(previousSource_));
+    ControllerTest::TearDown();
+  }
+
+  void make() {
+    RecordingController::Hooks hooks;
+    hooks.freeSpace = [this](const QString&) { return freeBytes_; };
+    hooks.makeRecorder = [this](const QString& raw) {
+      Recorder::Sources sources;
+      sources.stream = [this] { return std::make_unique<ScriptedStream>(sink_, streamFails_); };
+      sources.audio = &audio_;
+      sources.clicks = [](ClickMonitor::Handler) { return std::make_unique<ClickMonitor>(); };
+      sources.mouseLocation = [] { return QPointF(10, 10); };
+      sources.now = [this] { return now_.load(); };
+      auto recorder = std::make_unique<Recorder>(raw, std::move(sources));
+      recorder_ = recorder.get();
+      return recorder;
+    };
+    hooks.countdown = [this](QRectF, int) -> QCoro::Task<bool> {
+      ++countdowns_;
+      co_return countdownRuns_;
+    };
+    recording_ = std::make_unique<RecordingController>(*controller_, std::move(hooks));
+  }
+
+  using State = RecordingController::State;
+
+  // An area pick answered with a rectangle of display 1, recorded as a video.
+  void recordAnArea() {
+    devices_->answers.push_back(
+        SelectionResult::area(1, QRectF(0, 0, 400, 300), QRectF(40, 60, 200, 100)));
+    recording_->recordScreen();
+    ASSERT_TRUE(eventually([&] { return recording_->state() != State::choosing; }));
+  }
+
+  void frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      now_ += 100 * kMs;
+      StreamFrame f;
+      f.time = now_;
+      f.status = FrameStatus::complete;
+      f.image = QImage(200, 100, QImage::Format_RGB32);
+      f.image.fill(QColor::fromHsv(i * 30 % 360, 255, 255));
+      (*sink_)(std::move(f));
+      recorder_->waitUntilIdle();
+    }
+  }
+
+  void waitForIdle() {
+    ASSERT_TRUE(eventually([&] { return recording_->state() == State::idle; }, 20000));
+  }
+
+  QStringList rawMovies() const { return QDir(library_->recordings()).entryList(QDir::Files); }
+
+  std::optional<int64_t> freeBytes_ = int64_t(50'000'000'000);
+  bool streamFails_ = false;
+  bool countdownRuns_ = true;
+  int countdowns_ = 0;
+  std::shared_ptr<ScreenStream::FrameHandler> sink_ =
+      std::make_shared<ScreenStream::FrameHandler>();
+  ScriptedAudio audio_;
+  std::atomic<int64_t> now_{100'000 * kMs};
+  Recorder* recorder_ = nullptr;
+  std::unique_ptr<ScreenSource> previousSource_;
+  std::unique_ptr<RecordingController> recording_;
+};
+
+TEST_F(RecordingControllerTest, TooLittleFreeSpaceAlertsAndStaysIdleWithoutPickOrCover) {
+  freeBytes_ = 1'999'999'999;
+  recording_->recordScreen();
+  ASSERT_TRUE(eventually([&] { return !prompts_->alerts.isEmpty(); }));
+  EXPECT_EQ(prompts_->alerts.front().first, "Not enough disk space");
+  EXPECT_EQ(recording_->state(), State::idle);
+  EXPECT_TRUE(devices_->selectCalls.empty());
+  EXPECT_EQ(devices_->coverShows, 0);
+}
+
+TEST_F(RecordingControllerTest, SecondCommandWhileChoosingDoesNothingAndCancelGivesTheCoverBack) {
+  devices_->holdSelection = true;
+  recording_->recordScreen();
+  EXPECT_EQ(recording_->state(), State::choosing);
+  recording_->recordScreen();
+  ASSERT_TRUE(eventually([&] { return devices_->selectCalls.size() == 1; }));
+  EXPECT_EQ(devices_->coverCount, 1);
+  devices_->answer(SelectionResult::cancelled());
+  waitForIdle();
+  EXPECT_EQ(devices_->selectCalls.size(), 1u);
+  EXPECT_EQ(devices_->coverCount, 0);
+}
+
+TEST_F(RecordingControllerTest, FailedStartAlertsAndRemovesEverything) {
+  streamFails_ = true;
+  recordAnArea();
+  waitForIdle();
+  ASSERT_EQ(prompts_->alerts.size(), 1);
+  EXPECT_EQ(prompts_->alerts.front().first, "Couldn't start recording");
+  EXPECT_EQ(devices_->coverCount, 0);
+  EXPECT_TRUE(rawMovies().isEmpty());
+}
+
+TEST_F(RecordingControllerTest, CancelledCountdownEndsIdleWithoutRecorder) {
+  defaults().setValue(key::recordCountdown, true);
+  countdownRuns_ = false;
+  recordAnArea();
+  waitForIdle();
+  EXPECT_EQ(countdowns_, 1);
+  EXPECT_EQ(recorder_, nullptr);
+  EXPECT_EQ(devices_->coverCount, 0);
+}
+
+TEST_F(RecordingControllerTest, StopBeforeAnyFrameSavesNothing) {
+  recordAnArea();
+  ASSERT_EQ(recording_->state(), State::recording);
+  EXPECT_EQ(recording_->target()->kind, RecordingTarget::Kind::area);
+  EXPECT_EQ(recording_->target()->local, QRectF(40, 140, 200, 100));
+  // The setup's answer is remembered for the next recording.
+  EXPECT_EQ(defaults().value(key::recordLastArea).toList().size(), 5);
+  recording_->stopRecording(true);
+  EXPECT_EQ(recording_->state(), State::saving);
+  recording_->stopRecording(true);  // ignored while saving
+  waitForIdle();
+  EXPECT_EQ(prompts_->toastTitles(), QStringList{"Nothing was recorded"});
+  EXPECT_TRUE(rows().isEmpty());
+  EXPECT_EQ(devices_->coverCount, 0);
+}
+
+TEST_F(RecordingControllerTest, DiscardDeletesTheRawMovie) {
+  recordAnArea();
+  frames(3);
+  EXPECT_EQ(rawMovies().size(), 1);
+  recording_->stopRecording(false);
+  waitForIdle();
+  EXPECT_EQ(prompts_->toastTitles(), QStringList{"Recording discarded"});
+  EXPECT_TRUE(rawMovies().isEmpty());
+  EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(RecordingControllerTest, SavedVideoLeavesFilesAndRowAndNoRawMovie) {
+  recordAnArea();
+  frames(10);
+  recording_->togglePause();
+  EXPECT_EQ(recording_->state(), State::paused);
+  recording_->togglePause();
+  EXPECT_EQ(recording_->state(), State::recording);
+  frames(5);
+  const QString id = recording_->id();
+  recording_->stopRecording(true);
+  waitForIdle();
+  ASSERT_EQ(rows().size(), 1);
+  const CaptureRecord row = rows().front();
+  EXPECT_EQ(row.id, id);
+  EXPECT_EQ(row.kind, "video");
+  EXPECT_EQ(row.fileName, id + ".mp4");
+  EXPECT_EQ(row.width, 200);
+  EXPECT_EQ(row.height, 100);
+  EXPECT_GT(*row.durationMs, 1000);
+  EXPECT_TRUE(captureFiles().contains(id + ".poster.jpg"));
+  EXPECT_TRUE(QFile::exists(library_->thumbnailPath(id)));
+  EXPECT_TRUE(rawMovies().isEmpty());
+  EXPECT_TRUE(prompts_->alerts.isEmpty());
+}
+
+}  // namespace
+}  // namespace orvixel::test
