@@ -5,6 +5,7 @@
 #include "Orvixel/app/PermissionWindow.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
+#include "Orvixel/app/Shortcuts.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/capture/CaptureEngine.h"
@@ -14,6 +15,7 @@
 #include "Orvixel/cloud/CloudAccount.h"
 #include "Orvixel/cloud/CloudNotifier.h"
 #include "Orvixel/cloud/CloudUploads.h"
+#include "Orvixel/cloud/FeedPoller.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
 #include "Orvixel/core/Unavailable.h"
@@ -171,7 +173,10 @@ void makeCloud(Services::Members& m) {
   account.signedOut = showSignedOut;
   m.account = std::make_unique<CloudAccount>(std::move(account));
   m.notifier = std::make_unique<NotifierService>();
-  m.poller = std::make_unique<shell::UnavailableNotificationPoller>();
+  FeedPoller::Hooks feed;
+  feed.apiURL = [] { return apiURL(); };
+  feed.signedIn = [] { return AppState::shared().signedIn(); };
+  m.poller = std::make_unique<FeedPoller>(cloudNotifier(), std::move(feed));
 }
 
 void makeEntryPoints(Services::Members& m) {
@@ -192,6 +197,7 @@ Services::Members makeMembers(Wiring& w) {
     settings::SettingsHooks hooks = settings::desktopHooks();
     hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
     hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
+    hooks.shortcutNames = allShortcutNames();
     hooks.settleQuickAccess = [quick] { quick->settleOnChosenScreen(); };
     return new settings::SettingsView(std::move(hooks));
   };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/input/GlobalShortcuts.h"
+
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -20,6 +23,10 @@ struct SettingsHooks {
   std::function<QString(const QString& start)> chooseFolder;
   // Re-places the Quick Access cards after their corner, screen or size changed.
   std::function<void()> settleQuickAccess;
+  // The global shortcuts in display order, and the facility that keeps them (none: the
+  // process-wide one).
+  QList<ShortcutName> shortcutNames;
+  GlobalShortcuts* shortcuts = nullptr;
   // Opens a URL in the desktop's handler (a folder in the file manager); the result is ignored.
   std::function<void(const QUrl& url)> openUrl;
 };

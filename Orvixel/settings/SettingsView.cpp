@@ -7,6 +7,7 @@
 #include "Orvixel/settings/Page.h"
 #include "Orvixel/settings/QuickAccessTab.h"
 #include "Orvixel/settings/ScreenshotsTab.h"
+#include "Orvixel/settings/ShortcutsTab.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QButtonGroup>
@@ -47,6 +48,8 @@ QWidget* makePane(const QString& tag, const SettingsHooks& hooks) {
   if (tag == QLatin1String("general")) return new GeneralTab(hooks);
   if (tag == QLatin1String("screenshots")) return new ScreenshotsTab();
   if (tag == QLatin1String("quick")) return new QuickAccessTab(hooks);
+  if (tag == QLatin1String("shortcuts") && !hooks.shortcutNames.isEmpty())
+    return new ShortcutsTab(hooks);
   return notYet();
 }
 

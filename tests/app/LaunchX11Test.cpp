@@ -66,7 +66,7 @@ class LaunchX11 : public testing::Test {
     second.start(ORVIXEL_BINARY, arguments);
     QElapsedTimer clock;
     clock.start();
-    const bool ended = second.waitForFinished(5000);
+    const bool ended = second.waitForFinished(15000);
     lastSecondMs_ = clock.elapsed();
     return ended && second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
   }
@@ -118,7 +118,9 @@ TEST_F(LaunchX11, WithTheIconSwitchedOffNoTrayItemAppearsButUrlsStillArrive) {
 TEST_F(LaunchX11, LaterStartsHandTheirUrlsOverAndTheApiSwitchGatesThem) {
   startFirst();
   EXPECT_EQ(startAgain({"orvixel://open-settings"}), 0);
-  EXPECT_LT(lastSecondMs_, 3000);
+  // It hands over and ends without waiting out a bus timeout (25 s); the bound leaves room for
+  // a slow start, as under the address sanitizer.
+  EXPECT_LT(lastSecondMs_, 10000);
   EXPECT_TRUE(logsEventually("orvixel://open-settings ignored: the URL scheme API is off"));
   EXPECT_FALSE(windowTitled("Orvixel Settings"));
 

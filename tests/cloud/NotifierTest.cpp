@@ -1,6 +1,7 @@
 // The link notice, the feed notices with their summary rule, and what a click may open.
 
 #include "Orvixel/cloud/CloudNotifier.h"
+#include "Orvixel/cloud/FeedPoller.h"
 #include "platform/notify/DesktopNotifications.h"
 #include "tests/cloud/CloudFixture.h"
 
@@ -93,4 +94,32 @@ TEST_F(Notices, AClickOpensOnlyWebLinks) {
   emit shown->clicked("file:///etc/passwd");
   emit shown->clicked("javascript:alert(1)");
   EXPECT_EQ(opened, QList<QUrl>{QUrl("https://cloud.example/s/a")});
+}
+
+TEST_F(Notices, TheFeedIsReadOnceFromTheStoredPosition) {
+  for (int i = 0; i < 3; ++i)
+    cloud.addNotification({{"kind", "imageView"},
+                           {"title", "Shot"},
+                           {"url", "https://c.example/x"},
+                           {"createdAt", "2026-01-01T00:00:00Z"}});
+  bool signedIn = true;
+  FeedPoller::Hooks h;
+  h.apiURL = [this] { return cloud.apiURL(); };
+  h.signedIn = [&] { return signedIn; };
+  FeedPoller poller(notifier, std::move(h));
+  test::runTask(poller.poll());
+  EXPECT_EQ(shown->posted.size(), 3);
+  EXPECT_EQ(shown->posted[0].title, "Your image was viewed for the first time");
+  test::runTask(poller.poll());
+  EXPECT_EQ(shown->posted.size(), 3);  // nothing new
+  const auto polls = cloud.requests("GET", "/v1/notifications");
+  ASSERT_EQ(polls.size(), 2u);
+  EXPECT_TRUE(polls[0].query.isEmpty());
+  EXPECT_EQ(polls[1].query,
+            "after=" + QByteArray::number(prefs->value(FeedPoller::lastIdKey).toLongLong()));
+
+  signedIn = false;
+  test::runTask(poller.poll());
+  EXPECT_FALSE(prefs->value(FeedPoller::lastIdKey).isValid());
+  EXPECT_EQ(cloud.requests("GET", "/v1/notifications").size(), 2u);
 }

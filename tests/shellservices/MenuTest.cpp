@@ -8,6 +8,7 @@
 #include "platform/ui/TrayItem.h"
 #include "platform/ui/WindowPresenter.h"
 #include "tests/shellservices/ShellFakes.h"
+#include "tests/support/PanelContrast.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -258,20 +259,12 @@ TEST(MenuBarLabel, TextImageHasRoomForTheTime) {
             timed.width());
 }
 
-// Pixels of `label` laid over a panel of colour `panel` that stand out from the panel.
-int pixelsStandingOut(const QImage& label, QColor panel) {
+// `label` laid over a panel of colour `panel`.
+QImage onPanel(const QImage& label, QColor panel) {
   QImage shown(label.size(), QImage::Format_RGB32);
   shown.fill(panel);
   QPainter(&shown).drawImage(0, 0, label);
-  int count = 0;
-  for (int y = 0; y < shown.height(); ++y)
-    for (int x = 0; x < shown.width(); ++x) {
-      const QColor c = shown.pixelColor(x, y);
-      const int difference = std::abs(c.red() - panel.red()) + std::abs(c.green() - panel.green()) +
-                             std::abs(c.blue() - panel.blue());
-      if (difference > 3 * 110) ++count;
-    }
-  return count;
+  return shown;
 }
 
 TEST(MenuBarLabel, ShowsOnLightAndDarkPanels) {
@@ -290,7 +283,7 @@ TEST(MenuBarLabel, ShowsOnLightAndDarkPanels) {
         SCOPED_TRACE(
             QString("%1 at %2x on %3").arg(label.what).arg(dpr).arg(panel.name()).toStdString());
         // A mark the size of the lens at least stands out, whatever the panel.
-        EXPECT_GE(pixelsStandingOut(image, panel), 12);
+        EXPECT_GE(test::pixelsStandingOut(onPanel(image, panel), panel), 12);
       }
     }
   }

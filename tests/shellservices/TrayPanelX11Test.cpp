@@ -3,6 +3,7 @@
 #include "platform/ui/TrayItem.h"
 #include "platform/ui/X11.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/PanelContrast.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -78,23 +79,7 @@ class Tint2Panel {
 // The panel as it shows on screen.
 QImage panelStrip() {
   QScreen* screen = QGuiApplication::primaryScreen();
-  return screen->grabWindow(0, 0, 0, screen->geometry().width(), kPanelHeight)
-      .toImage()
-      .convertToFormat(QImage::Format_RGB32);
-}
-
-// Pixels of the strip far from the panel's colour: what the tray items add to it.
-int pixelsStandingOut(const QImage& strip, QColor panel) {
-  int count = 0;
-  for (int y = 0; y < strip.height(); ++y)
-    for (int x = 0; x < strip.width(); ++x) {
-      const QColor c = strip.pixelColor(x, y);
-      if (std::abs(c.red() - panel.red()) + std::abs(c.green() - panel.green()) +
-              std::abs(c.blue() - panel.blue()) >
-          3 * 110)
-        ++count;
-    }
-  return count;
+  return screen->grabWindow(0, 0, 0, screen->geometry().width(), kPanelHeight).toImage();
 }
 
 TEST(TrayOnAPanel, TheIconAndTheRecordingLabelShowOnLightAndDarkPanels) {
@@ -121,7 +106,7 @@ TEST(TrayOnAPanel, TheIconAndTheRecordingLabelShowOnLightAndDarkPanels) {
       item.setVisible(true);
       int standingOut = 0;
       EXPECT_TRUE(test::eventually([&] {
-        standingOut = pixelsStandingOut(panelStrip(), panel);
+        standingOut = test::pixelsStandingOut(panelStrip(), panel);
         return standingOut >= 12;
       })) << standingOut
           << " pixels of the tray item stand out from the panel";
