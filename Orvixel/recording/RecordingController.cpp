@@ -8,6 +8,7 @@
 #include "Orvixel/recording/Countdown.h"
 #include "Orvixel/recording/Recorder.h"
 #include "Orvixel/recording/RecordingBorder.h"
+#include "Orvixel/recording/RecordingControls.h"
 #include "Orvixel/recording/RecordingRules.h"
 #include "platform/audio/AudioCapture.h"
 #include "platform/core/Error.h"
@@ -15,6 +16,7 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/log/Loggers.h"
 #include "platform/permissions/Permissions.h"
+#include "platform/ui/FloatingPanel.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,6 +232,16 @@ QCoro::Task<> RecordingController::start(RecordingTarget target) {
     border_->show(r);
     borderShown_ = true;
   }
+  if (defaults().boolValue(key::recordShowControls)) {
+    QRectF screenFrame = r;
+    for (const CaptureScreen& screen : capture_.devices().screens()) {
+      if (screen.frame.intersects(r)) {
+        screenFrame = screen.frame;
+        break;
+      }
+    }
+    controls_ = std::make_unique<RecordingControls>(*this, r, screenFrame);
+  }
   setElapsed(0);
   elapsedBeforeSegment_ = 0;
   segmentStart_.emplace();
@@ -265,6 +277,7 @@ void RecordingController::restartRecording() {
   timer_.stop();
   if (borderShown_) border_->hide();
   borderShown_ = false;
+  closeControls();
   std::shared_ptr<Recorder> old = std::move(recorder_);
   setState(State::saving);
   restartTask(std::move(old), *target_);
@@ -294,6 +307,13 @@ void RecordingController::removeDecorations() {
   }
   if (borderShown_) border_->hide();
   borderShown_ = false;
+  closeControls();
+}
+
+void RecordingController::closeControls() {
+  if (!controls_) return;
+  controls_->panel()->orderOut();
+  controls_.reset();
 }
 
 // ---- Self-test ----------------------------------------------------------------------------------

@@ -22,6 +22,7 @@ namespace orvixel {
 
 class CaptureController;
 class Recorder;
+class RecordingControls;
 struct RecordingResult;
 
 // The answer of the recording setup: the rectangle to record (global points) and whether it
@@ -62,6 +63,7 @@ class RecordingController : public shell::RecordingController {
   const QString& id() const { return id_; }
   bool gif() const { return gif_; }
   const std::optional<SelectionResult>& lastArea() const { return lastArea_; }
+  RecordingControls* controls() const { return controls_.get(); }
 
   void recordScreen() override;
   void togglePause() override;
@@ -82,6 +84,7 @@ class RecordingController : public shell::RecordingController {
   QCoro::Task<bool> hasEnoughDiskSpace();
   void endChoosing();
   void removeDecorations();
+  void closeControls();
   void tick();
   void setState(State state);
   void setElapsed(double elapsed);
@@ -110,6 +113,7 @@ class RecordingController : public shell::RecordingController {
   QTimer timer_;
   std::unique_ptr<AreaBorder> border_;
   bool borderShown_ = false;
+  std::unique_ptr<RecordingControls> controls_;
   std::optional<SelectionResult> lastArea_;
   bool coverShown_ = false;
 };

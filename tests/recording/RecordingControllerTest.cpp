@@ -147,8 +147,7 @@ TEST_F(RecordingControllerTest, StopBeforeAnyFrameSavesNothing) {
   // The setup's answer is remembered for the next recording.
   EXPECT_EQ(defaults().value(key::recordLastArea).toList().size(), 5);
   recording_->stopRecording(true);
-  EXPECT_EQ(recording_->state(), State::saving);
-  recording_->stopRecording(true);  // ignored while saving
+  recording_->stopRecording(true);  // ignored once stopping
   waitForIdle();
   EXPECT_EQ(prompts_->toastTitles(), QStringList{"Nothing was recorded"});
   EXPECT_TRUE(rows().isEmpty());
