@@ -53,4 +53,18 @@ void bindChoice(QComboBox* picker, const QString& key, const Choices& choices,
   });
 }
 
+QCheckBox* boundToggle(const QString& title, const QString& key, bool fallback) {
+  auto* toggle = new QCheckBox(title);
+  toggle->setObjectName(key);
+  bindToggle(toggle, key, fallback);
+  return toggle;
+}
+
+QComboBox* boundPicker(const QString& key, const Choices& choices, const QVariant& fallback) {
+  auto* picker = new QComboBox();
+  picker->setObjectName(key);
+  bindChoice(picker, key, choices, fallback);
+  return picker;
+}
+
 }  // namespace orvixel::settings

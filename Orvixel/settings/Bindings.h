@@ -32,6 +32,10 @@ using Choices = std::vector<std::pair<QString, QVariant>>;
 // entry stores its value. A stored value is compared by its text, so 5 matches "5".
 void bindChoice(QComboBox* picker, const QString& key, const Choices& choices,
                 const QVariant& fallback);
+// A new toggle or picker, named after its key, bound as above.
+QCheckBox* boundToggle(const QString& title, const QString& key, bool fallback);
+QComboBox* boundPicker(const QString& key, const Choices& choices, const QVariant& fallback);
+
 // Selects the choice matching the stored value (none when nothing matches).
 void showChoice(QComboBox* picker, const QVariant& stored);
 

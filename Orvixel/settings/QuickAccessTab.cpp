@@ -13,20 +13,6 @@
 namespace orvixel::settings {
 namespace {
 
-QCheckBox* toggle(const QString& title, const QString& key) {
-  auto* box = new QCheckBox(title);
-  box->setObjectName(key);
-  bindToggle(box, key, true);
-  return box;
-}
-
-QComboBox* picker(const QString& key, const Choices& choices, const QVariant& fallback) {
-  auto* combo = new QComboBox();
-  combo->setObjectName(key);
-  bindChoice(combo, key, choices, fallback);
-  return combo;
-}
-
 int autoCloseSeconds() {
   return storedValue(key::overlayAutoCloseSeconds, 0).toInt();
 }
@@ -35,21 +21,24 @@ int autoCloseSeconds() {
 
 QuickAccessTab::QuickAccessTab(const SettingsHooks& hooks, QWidget* parent)
     : Page(parent), hooks_(hooks) {
-  addRow(tr("Position on screen:"), picker(key::overlayCorner,
-                                           {{tr("Bottom left"), QStringLiteral("bottomLeft")},
-                                            {tr("Bottom right"), QStringLiteral("bottomRight")},
-                                            {tr("Top left"), QStringLiteral("topLeft")},
-                                            {tr("Top right"), QStringLiteral("topRight")}},
-                                           QStringLiteral("bottomLeft")));
+  addRow(tr("Position on screen:"),
+         boundPicker(key::overlayCorner,
+                     {{tr("Bottom left"), QStringLiteral("bottomLeft")},
+                      {tr("Bottom right"), QStringLiteral("bottomRight")},
+                      {tr("Top left"), QStringLiteral("topLeft")},
+                      {tr("Top right"), QStringLiteral("topRight")}},
+                     QStringLiteral("bottomLeft")));
   addRow(tr("Multi-display:"), displayRow());
   addRow(tr("Card size:"), sizeRow());
   addRule();
   addRow(tr("Auto-close:"), autoCloseRow());
   addRow(tr("Dragging out:"), dragRow());
-  addRow(tr("Cloud upload:"), toggle(tr("Close after uploading"), key::closeAfterUpload));
-  addRow(tr("Copy & save:"), makeStack({toggle(tr("Close after copying"), key::closeAfterCopy),
-                                        toggle(tr("Close after saving"), key::closeAfterSave)},
-                                       6));
+  addRow(tr("Cloud upload:"),
+         boundToggle(tr("Close after uploading"), key::closeAfterUpload, true));
+  addRow(tr("Copy & save:"),
+         makeStack({boundToggle(tr("Close after copying"), key::closeAfterCopy, true),
+                    boundToggle(tr("Close after saving"), key::closeAfterSave, true)},
+                   6));
   addRow(tr("Save button behavior:"), saveButtonRow());
 
   // The panel moves with the options that place it; the values the pane starts with move nothing.
@@ -105,7 +94,7 @@ QWidget* QuickAccessTab::autoCloseRow() {
     defaults().setValue(key::overlayAutoCloseSeconds, on ? lastInterval_ : 0);
   });
 
-  auto* action = picker(
+  auto* action = boundPicker(
       key::autoCloseAction,
       {{tr("Close"), QStringLiteral("close")}, {tr("Save and Close"), QStringLiteral("save")}},
       QStringLiteral("close"));
@@ -148,16 +137,16 @@ void QuickAccessTab::showEvent(QShowEvent* event) {
 
 QWidget* QuickAccessTab::dragRow() {
   return makeStack(
-      {toggle(tr("Close after dragging"), key::closeAfterDrag),
+      {boundToggle(tr("Close after dragging"), key::closeAfterDrag, true),
        makeHint(QStringLiteral("Hold Alt to keep the item on Overlay after dragging."))},
       4);
 }
 
 QWidget* QuickAccessTab::saveButtonRow() {
-  auto* choice = picker(key::saveButton,
-                        {{tr("Save to \"Export location\""), QStringLiteral("export")},
-                         {tr("Ask where to save"), QStringLiteral("ask")}},
-                        QStringLiteral("export"));
+  auto* choice = boundPicker(key::saveButton,
+                             {{tr("Save to \"Export location\""), QStringLiteral("export")},
+                              {tr("Ask where to save"), QStringLiteral("ask")}},
+                             QStringLiteral("export"));
   QLabel* hint = makeHint(QString());
   hint->setObjectName(QStringLiteral("saveButtonHint"));
   followKeys(hint, {key::saveButton}, [hint] {

@@ -12,24 +12,6 @@
 #include <algorithm>
 
 namespace orvixel::settings {
-namespace {
-
-QComboBox* picker(const QString& key, const Choices& choices, const QVariant& fallback) {
-  auto* combo = new QComboBox();
-  combo->setObjectName(key);
-  bindChoice(combo, key, choices, fallback);
-  return combo;
-}
-
-QCheckBox* toggle(const QString& title, const QString& key) {
-  auto* box = new QCheckBox(title);
-  box->setObjectName(key);
-  bindToggle(box, key, false);
-  return box;
-}
-
-}  // namespace
-
 QStringList ScreenshotsTab::presetNames() {
   QStringList names;
   for (const auto& entry : loadBackdropPresets()) names << entry.first;
@@ -47,11 +29,13 @@ QStringList ScreenshotsTab::backgroundChoices(const QStringList& presets, const 
 ScreenshotsTab::ScreenshotsTab(QWidget* parent)
     : Page(parent), presets_(presetNames()), background_(new QComboBox()) {
   addRow(tr("File format:"),
-         picker(key::imageFormat,
-                {{tr("PNG"), QStringLiteral("png")}, {tr("JPEG"), QStringLiteral("jpeg")}},
-                QStringLiteral("png")));
-  addRow(tr("Retina:"), toggle(tr("Scale Retina screenshots to 1x"), key::shotRetina1x));
-  addRow(tr("Frame:"), toggle(tr("Add 1px border to all screenshots"), key::shotBorder));
+         boundPicker(key::imageFormat,
+                     {{tr("PNG"), QStringLiteral("png")}, {tr("JPEG"), QStringLiteral("jpeg")}},
+                     QStringLiteral("png")));
+  addRow(tr("Retina:"),
+         boundToggle(tr("Scale Retina screenshots to 1x"), key::shotRetina1x, false));
+  addRow(tr("Frame:"),
+         boundToggle(tr("Add 1px border to all screenshots"), key::shotBorder, false));
 
   background_->setObjectName(QString::fromLatin1(key::shotBackground));
   background_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -66,20 +50,20 @@ ScreenshotsTab::ScreenshotsTab(QWidget* parent)
                    4));
 
   addRow(tr("Self-Timer interval:"),
-         picker(key::selfTimerSeconds,
-                {{tr("3 Seconds"), 3}, {tr("5 Seconds"), 5}, {tr("10 Seconds"), 10}}, 5));
+         boundPicker(key::selfTimerSeconds,
+                     {{tr("3 Seconds"), 3}, {tr("5 Seconds"), 5}, {tr("10 Seconds"), 10}}, 5));
   addRow(tr("Cursor:"),
-         makeStack({toggle(tr("Show on screenshots"), key::shotCursor),
+         makeStack({boundToggle(tr("Show on screenshots"), key::shotCursor, false),
                     makeHint(QStringLiteral("This works in Fullscreen or Self-Timer modes only."))},
                    4));
   addRow(tr("Freeze screen:"),
-         toggle(tr("Freeze screen when taking a screenshot"), key::freezeScreen));
+         boundToggle(tr("Freeze screen when taking a screenshot"), key::freezeScreen, false));
   addRow(tr("Crosshair mode:"),
          makeStack(
-             {picker(key::crosshair,
-                     {{tr("Off"), QStringLiteral("disabled")},
-                      {tr("Always"), QStringLiteral("always")}},
-                     QStringLiteral("disabled")),
+             {boundPicker(key::crosshair,
+                          {{tr("Off"), QStringLiteral("disabled")},
+                           {tr("Always"), QStringLiteral("always")}},
+                          QStringLiteral("disabled")),
               makeHint(QStringLiteral("Lines across the whole screen while selecting an area."))},
              4));
 }

@@ -103,11 +103,13 @@ SettingsView::SettingsView(SettingsHooks hooks, QWidget* parent)
   // side-by-side labels would scroll.
   tabs_->tabBar()->hide();
   const QColor ink = palette().color(QPalette::WindowText);
+  // Each pane is made the first time it is shown, so opening the window builds one pane only.
   for (const PaneSpec& pane : kPanes) {
-    const QString tag = QString::fromLatin1(pane.tag);
-    QWidget* content = makePane(tag, hooks_);
-    content->setObjectName(tag);
-    tabs_->addTab(content, settingsTabIcon(QString::fromLatin1(pane.icon), ink), tr(pane.label));
+    auto* holder = new QWidget();
+    holder->setObjectName(QString::fromLatin1(pane.tag));
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    tabs_->addTab(holder, settingsTabIcon(QString::fromLatin1(pane.icon), ink), tr(pane.label));
   }
   select(storedTag());
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
@@ -175,6 +177,12 @@ void SettingsView::select(const QString& tag) {
 }
 
 // The tab view is as tall as its tallest pane by default; the window follows the shown one.
+void SettingsView::ensurePane(int index) {
+  QWidget* holder = tabs_->widget(index);
+  if (!holder || !holder->layout()->isEmpty()) return;
+  holder->layout()->addWidget(makePane(tags().at(index), hooks_));
+}
+
 void SettingsView::fitHeight() {
   for (int i = 0; i < tabs_->count(); ++i) {
     QWidget* pane = tabs_->widget(i);
@@ -183,6 +191,7 @@ void SettingsView::fitHeight() {
   }
   QWidget* shown = tabs_->currentWidget();
   if (!shown) return;
+  ensurePane(tabs_->currentIndex());
   const int height = toolbar_->sizeHint().height() + shown->sizeHint().height();
   setFixedHeight(height);
   if (QWidget* top = window(); top != this) top->adjustSize();

@@ -36,6 +36,7 @@ class SettingsView : public QWidget {
   QWidget* makeToolbar();
   void addToolbarButtons();
   void select(const QString& tag);
+  void ensurePane(int index);
   void fitHeight();
 
   SettingsHooks hooks_;

@@ -1,6 +1,7 @@
 #include "Orvixel/recording/RecordingController.h"
 
 #include "Orvixel/recording/Recorder.h"
+#include "Orvixel/recording/RecordingControls.h"
 #include "platform/screen/FakeScreenSource.h"
 #include "tests/controller/ControllerFixture.h"
 #include "tests/support/Eventually.h"
@@ -188,6 +189,25 @@ TEST_F(RecordingControllerTest, SavedVideoLeavesFilesAndRowAndNoRawMovie) {
   EXPECT_TRUE(QFile::exists(library_->thumbnailPath(id)));
   EXPECT_TRUE(rawMovies().isEmpty());
   EXPECT_TRUE(prompts_->alerts.isEmpty());
+}
+
+TEST_F(RecordingControllerTest, RestartWhilePausedDropsTheOldMovieAndStartsAfresh) {
+  recordAnArea();
+  frames(3);
+  const QString first = recording_->id();
+  recording_->togglePause();
+  recording_->restartRecording();
+  ASSERT_TRUE(eventually([&] { return recording_->state() == State::recording; }));
+  EXPECT_NE(recording_->id(), first);
+  EXPECT_EQ(recording_->elapsed(), 0);
+  EXPECT_FALSE(rawMovies().contains(first + ".raw.mov"));
+  EXPECT_NE(recording_->controls(), nullptr);
+  EXPECT_EQ(devices_->coverCount, 1);  // the cover stays up across the restart
+  recording_->stopRecording(false);
+  waitForIdle();
+  EXPECT_TRUE(rows().isEmpty());
+  EXPECT_EQ(recording_->controls(), nullptr);
+  EXPECT_EQ(devices_->coverCount, 0);
 }
 
 }  // namespace
