@@ -17,18 +17,30 @@ function(orvixel_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# Common Qt headers, precompiled once per target when ORVIXEL_PCH is on. Off by default: every
-# target carries its own copy of the precompiled header (about 150 MB each), which fills the disk
-# of a machine with several build folders, and ccache cannot reuse objects built against one.
-option(ORVIXEL_PCH "Precompile common Qt headers per target" OFF)
+# Common Qt headers, precompiled once for the whole build when ORVIXEL_PCH is on: every library
+# and test reuses the one artifact. Off by default: ccache cannot reuse objects built against a
+# precompiled header, and several build folders share the machine's disk.
+option(ORVIXEL_PCH "Precompile common Qt headers once for every target" OFF)
+if(ORVIXEL_PCH)
+  # The one header is only used by targets compiled with the same threading macros, and several
+  # platform libraries' flags turn -pthread on.
+  list(APPEND ORVIXEL_WARNINGS -pthread)
+  file(WRITE ${CMAKE_BINARY_DIR}/orvixel_pch.cpp "")
+  add_library(orvixel_pch STATIC ${CMAKE_BINARY_DIR}/orvixel_pch.cpp)
+  set_target_properties(orvixel_pch PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+  target_compile_options(orvixel_pch PRIVATE ${ORVIXEL_WARNINGS})
+  target_link_libraries(orvixel_pch PUBLIC Qt6::Core)
+  target_precompile_headers(orvixel_pch PRIVATE <QtCore/QObject> <QtCore/QString> <QtCore/QVariant>
+                            <QtCore/QList> <QtCore/QHash> <QtCore/QJsonObject>
+                            <QtCore/QJsonDocument> <QtCore/QDateTime> <functional> <memory>
+                            <optional> <vector>)
+endif()
+
 function(orvixel_precompile target)
   if(NOT ORVIXEL_PCH)
     return()
   endif()
-  target_precompile_headers(${target} PRIVATE <QtCore/QObject> <QtCore/QString> <QtCore/QVariant>
-                            <QtCore/QList> <QtCore/QHash> <QtCore/QJsonObject>
-                            <QtCore/QJsonDocument> <QtCore/QDateTime> <functional> <memory>
-                            <optional> <vector>)
+  target_precompile_headers(${target} REUSE_FROM orvixel_pch)
 endfunction()
 
 # orvixel_library(NAME [SOURCES extra...] LIBS ...)

@@ -3,8 +3,8 @@
 #include "Orvixel/core/Icon.h"
 #include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/ui/StatusItem.h"
 #include "platform/ui/ThemedIcon.h"
-#include "platform/ui/TrayItem.h"
 #include "platform/ui/WindowPresenter.h"
 
 #include <QFontDatabase>
@@ -142,7 +142,7 @@ QImage renderMenuBarLabel(const MenuBarLabelContent& content, qreal dpr) {
   return rimmed(coverage, dpr);
 }
 
-MenuBarLabel::MenuBarLabel(shell::RecordingController& recording, TrayItem& tray,
+MenuBarLabel::MenuBarLabel(shell::RecordingController& recording, StatusItem& tray,
                            std::function<void(const QString& id)> openWindow, QObject* parent)
     : QObject(parent), recording_(recording), tray_(tray) {
   if (openWindow) setSavedOpenWindowAction(std::move(openWindow));

@@ -11,7 +11,7 @@
 
 namespace orvixel {
 
-class TrayItem;
+class StatusItem;
 
 // What the tray item shows for a recording state: the program's icon, or a text (the recording
 // dot or the pause bars with the elapsed time, or the saving notice) drawn into the icon image
@@ -46,7 +46,7 @@ class MenuBarLabel : public QObject {
  public:
   // Stores `openWindow` as the saved open-window action, as the label does each time it comes on
   // screen.
-  MenuBarLabel(shell::RecordingController& recording, TrayItem& tray,
+  MenuBarLabel(shell::RecordingController& recording, StatusItem& tray,
                std::function<void(const QString& id)> openWindow, QObject* parent = nullptr);
 
   const MenuBarLabelContent& content() const { return content_; }
@@ -54,7 +54,7 @@ class MenuBarLabel : public QObject {
 
  private:
   shell::RecordingController& recording_;
-  TrayItem& tray_;
+  StatusItem& tray_;
   MenuBarLabelContent content_;
   bool drawn_ = false;
 };

@@ -3,13 +3,13 @@
 #include "Orvixel/app/CaptureCommand.h"
 #include "Orvixel/app/Shortcuts.h"
 #include "Orvixel/core/Prefs.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/GlobalShortcuts.h"
 
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 
 namespace orvixel {
 namespace {
@@ -137,7 +137,9 @@ void MenuContent::addRecentUploads(QMenu& menu) const {
 
 void MenuContent::copyShareLink(const QString& shareUrl) const {
   const QString link = capture_.linkToCopy(shareUrl);
-  QGuiApplication::clipboard()->setText(link);
+  auto data = std::make_unique<QMimeData>();
+  data->setText(link);
+  clipboard().write(std::move(data));
   if (actions_.showToast) actions_.showToast(QStringLiteral("Link copied"));
 }
 

@@ -11,7 +11,7 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/input/GlobalShortcuts.h"
 #include "platform/log/Loggers.h"
-#include "platform/session/SingleInstance.h"
+#include "platform/session/AppInstance.h"
 #include "platform/ui/TaskbarPresence.h"
 #include "platform/ui/TrayItem.h"
 #include "platform/ui/WindowPresenter.h"
@@ -34,12 +34,12 @@ UrlCommandTargets servicesTargets() {
 
 }  // namespace
 
-OrvixelApp::OrvixelApp(SingleInstance& instance, QObject* parent)
+OrvixelApp::OrvixelApp(AppInstance& instance, QObject* parent)
     : QObject(parent), instance_(instance) {
-  connect(&instance_, &SingleInstance::openRequested, this, &OrvixelApp::openURLs);
-  connect(&instance_, &SingleInstance::activateRequested, this, &OrvixelApp::reopen);
+  connect(&instance_, &AppInstance::openRequested, this, &OrvixelApp::openURLs);
+  connect(&instance_, &AppInstance::activateRequested, this, &OrvixelApp::reopen);
   // A newer instance started with --replace took over.
-  connect(&instance_, &SingleInstance::replaced, qApp, &QCoreApplication::quit);
+  connect(&instance_, &AppInstance::replaced, qApp, &QCoreApplication::quit);
 }
 
 OrvixelApp::~OrvixelApp() = default;

@@ -9,7 +9,7 @@ namespace orvixel {
 
 class MenuBarLabel;
 class MenuContent;
-class SingleInstance;
+class AppInstance;
 class TrayItem;
 
 // The application: its three scenes (the tray item while `showMenuBarIcon` is on, the History
@@ -21,7 +21,7 @@ class OrvixelApp : public QObject {
 
  public:
   // `instance` is the claimed single-instance name (or a lone one without a session bus).
-  explicit OrvixelApp(SingleInstance& instance, QObject* parent = nullptr);
+  explicit OrvixelApp(AppInstance& instance, QObject* parent = nullptr);
   ~OrvixelApp() override;
 
   // Runs the launch sequence, then hands over the URLs the program was started with.
@@ -45,7 +45,7 @@ class OrvixelApp : public QObject {
   void makeTrayLabel(bool hostAvailable);
   void updateTrayVisibility();
 
-  SingleInstance& instance_;
+  AppInstance& instance_;
   std::unique_ptr<TrayItem> tray_;
   std::unique_ptr<MenuContent> menu_;
   std::unique_ptr<MenuBarLabel> label_;

@@ -7,6 +7,7 @@
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/app/Shortcuts.h"
 #include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/CaptureServices.h"
 #include "Orvixel/capture/ShutterSound.h"
@@ -17,6 +18,7 @@
 #include "Orvixel/cloud/FeedPoller.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
+#include "Orvixel/core/Unavailable.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
 #include "Orvixel/recording/RecordingController.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
@@ -32,9 +34,7 @@
 
 #include <QDateTime>
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 
 namespace orvixel {
 namespace {
@@ -89,115 +89,84 @@ BrowserSignIn& browserSignIn() {
 
 }  // namespace
 
-Services& Services::shared() {
-  static Services* instance = new Services(makeMembers());
-  return *instance;
-}
+Services::Services(Members members, QObject* parent) : QObject(parent), m_(std::move(members)) {}
 
-struct Services::BackgroundJobs {
-  std::mutex mutex;
-  std::condition_variable idle;
-  int pending = 0;
-};
-
-Services::Services(Members members, QObject* parent)
-    : QObject(parent), m_(std::move(members)), jobs_(std::make_shared<BackgroundJobs>()) {}
-
+// Background work reads members: they go only after it has finished.
 Services::~Services() {
-  std::unique_lock lock(jobs_->mutex);
-  jobs_->idle.wait(lock, [this] { return jobs_->pending == 0; });
-}
-
-// Counted from the moment it is queued, so a job that has not started yet holds the destructor
-// too; the count drops on the pool thread once the work is over, thrown or not.
-void Services::runHeld(std::function<void()> work, Priority priority) {
-  {
-    std::lock_guard lock(jobs_->mutex);
-    ++jobs_->pending;
-  }
-  auto held = [jobs = jobs_, work = std::move(work)] {
-    struct Release {
-      BackgroundJobs& jobs;
-      ~Release() {
-        std::lock_guard lock(jobs.mutex);
-        if (--jobs.pending == 0) jobs.idle.notify_all();
-      }
-    } release{*jobs};
-    work();
-  };
-  [](decltype(held) job, Priority priority) -> QCoro::Task<> {
-    co_await runInBackground(std::move(job), priority);
-  }(std::move(held), priority);
+  jobs_.waitForAll();
 }
 
 // ---- Creation ---------------------------------------------------------------------------------
-// Each subsystem connects its real class in its own step.
+// Each subsystem connects its real class in its own step; the real classes are handed on to the
+// steps that build on them.
 
-Services::Members Services::makeMembers() {
-  Members m;
-  makeEngine(m);
-  makeLibrary(m);
-  makeCaptureController(m);
-  makeRecordingController(m);
-  makeCloud(m);
-  makeEntryPoints(m);
-  makeViews(m);
-  return m;
+namespace {
+
+struct Wiring {
+  EngineService* engine = nullptr;
+  LibraryService* library = nullptr;
+  CaptureController* capture = nullptr;
+};
+
+void makeEngine(Services::Members& m, Wiring& w) {
+  auto engine = std::make_unique<EngineService>();
+  w.engine = engine.get();
+  m.engine = std::move(engine);
 }
 
-void Services::makeEngine(Members& m) {
-  m.engine = std::make_unique<EngineService>();
-}
-
-void Services::makeLibrary(Members& m) {
+void makeLibrary(Services::Members& m, Wiring& w) {
   const QString root = shell::libraryRoot();
-  m.library = openLibraryOrStop(root, [&root] { return std::make_unique<LibraryService>(root); });
+  m.library = openLibraryOrStop(root, [&root, &w] {
+    auto library = std::make_unique<LibraryService>(root);
+    w.library = library.get();
+    return library;
+  });
 }
 
-void Services::makeCaptureController(Members& m) {
-  auto* library = dynamic_cast<LibraryService*>(m.library.get());
-  std::unique_ptr<CloudUploads> uploads;
+// The cloud uploads over the real library; the name prompt goes through the controller made
+// after them.
+std::unique_ptr<CloudUploads> makeUploads(LibraryService& library,
+                                          std::shared_ptr<CaptureController*> controller) {
+  CloudUploads::Hooks hooks;
+  hooks.askName = [controller](const QString& name) -> std::optional<QString> {
+    if (!*controller) return name;
+    return (*controller)
+        ->delivery()
+        .promptForName(QStringLiteral("Name this upload"),
+                       QStringLiteral("The name shows on the share page."), name,
+                       QStringLiteral("Upload"));
+  };
+  hooks.startSignIn = [](std::function<void()> completion) {
+    browserSignIn().start(std::move(completion));
+  };
+  hooks.uploader.signedOut = showSignedOut;
+  hooks.notifyLinkCopied = [](const QString& link) { cloudNotifier().notifyLinkCopied(link); };
+  return std::make_unique<CloudUploads>(library.library(), std::move(hooks));
+}
+
+void makeCaptureController(Services::Members& m, Wiring& w) {
   auto controller = std::make_shared<CaptureController*>(nullptr);
-  if (library) {
-    CloudUploads::Hooks hooks;
-    hooks.askName = [controller](const QString& name) -> std::optional<QString> {
-      if (!*controller) return name;
-      return (*controller)
-          ->promptForName(QStringLiteral("Name this upload"),
-                          QStringLiteral("The name shows on the share page."), name,
-                          QStringLiteral("Upload"));
-    };
-    hooks.startSignIn = [](std::function<void()> completion) {
-      browserSignIn().start(std::move(completion));
-    };
-    hooks.uploader.signedOut = showSignedOut;
-    hooks.notifyLinkCopied = [](const QString& link) { cloudNotifier().notifyLinkCopied(link); };
-    uploads = std::make_unique<CloudUploads>(library->library(), std::move(hooks));
-  }
-  m.capture = orvixel::makeCaptureController(
-      *m.engine, *m.library,
+  auto capture = orvixel::makeCaptureController(
+      w.engine->engine(), w.library->library(),
       [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
-      makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>(), std::move(uploads));
-  *controller = dynamic_cast<CaptureController*>(m.capture.get());
+      makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>(),
+      makeUploads(*w.library, controller));
+  *controller = capture.get();
+  w.capture = capture.get();
+  m.capture = std::move(capture);
 }
 
-void Services::makeRecordingController(Members& m) {
-  auto* capture = dynamic_cast<orvixel::CaptureController*>(m.capture.get());
-  if (!capture) {
-    m.recording = std::make_unique<shell::RecordingController>();
-    return;
-  }
+void makeRecordingController(Services::Members& m, Wiring& w) {
   orvixel::RecordingController::Hooks hooks;
-  if (auto* engine = dynamic_cast<EngineService*>(m.engine.get())) {
-    hooks.keptWindows = [engine] {
-      const QSet<uint32_t> kept = engine->engine().keptOwnWindows();
-      return QList<uint32_t>(kept.begin(), kept.end());
-    };
-  }
-  m.recording = std::make_unique<orvixel::RecordingController>(*capture, std::move(hooks));
+  EngineService* engine = w.engine;
+  hooks.keptWindows = [engine] {
+    const QSet<uint32_t> kept = engine->engine().keptOwnWindows();
+    return QList<uint32_t>(kept.begin(), kept.end());
+  };
+  m.recording = std::make_unique<orvixel::RecordingController>(*w.capture, std::move(hooks));
 }
 
-void Services::makeCloud(Members& m) {
+void makeCloud(Services::Members& m) {
   m.tokenStore = std::make_unique<KeyringTokenStore>();
   CloudAccount::Hooks account;
   account.apiURL = [] { return apiURL(); };
@@ -210,21 +179,46 @@ void Services::makeCloud(Members& m) {
   m.poller = std::make_unique<FeedPoller>(cloudNotifier(), std::move(feed));
 }
 
-void Services::makeEntryPoints(Members& m) {
+void makeEntryPoints(Services::Members& m) {
   m.desktopCover = std::make_unique<CoverService>();
   m.textRecognition = std::make_unique<TextRecognitionService>();
 }
 
-void Services::makeViews(Members& m) {
-  m.historyView = makeHistoryViewFactory(*m.capture, [] { Services::shared().pruneLibrary(); });
-  m.settingsView = [] {
+Services::Members makeMembers(Wiring& w) {
+  Services::Members m;
+  makeEngine(m, w);
+  makeLibrary(m, w);
+  makeCaptureController(m, w);
+  makeRecordingController(m, w);
+  makeCloud(m);
+  makeEntryPoints(m);
+  shell::QuickAccessController* quick = &w.capture->quick();
+  m.settingsView = [quick] {
     settings::SettingsHooks hooks = settings::desktopHooks();
     hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
     hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
     hooks.shortcutNames = allShortcutNames();
-    hooks.settleQuickAccess = [] { Services::shared().capture().quick().settleOnChosenScreen(); };
+    hooks.settleQuickAccess = [quick] { quick->settleOnChosenScreen(); };
     return new settings::SettingsView(std::move(hooks));
   };
+  return m;
+}
+
+// The History window's retention picker purges through the container it belongs to.
+shell::ViewFactory makeHistoryView(const Wiring& w, Services& services) {
+  return makeHistoryViewFactory(*w.capture, [&services] { services.pruneLibrary(); });
+}
+
+}  // namespace
+
+Services& Services::shared() {
+  static Services* instance = [] {
+    Wiring wiring;
+    auto* services = new Services(makeMembers(wiring));
+    services->m_.historyView = makeHistoryView(wiring, *services);
+    return services;
+  }();
+  return *instance;
 }
 
 std::unique_ptr<shell::Library> openLibraryOrStop(
@@ -276,7 +270,7 @@ void Services::startEngine() {
 
 void Services::startOCRWarmUp() {
   shell::TextRecognition* ocr = m_.textRecognition.get();
-  runHeld([ocr] { ocr->warmUpOCR(); }, Priority::Background);
+  jobs_.run([ocr] { ocr->warmUpOCR(); }, Priority::Background);
 }
 
 void Services::installNotificationDelegate() {
@@ -325,7 +319,7 @@ void Services::startSelfTestHook() {
 void Services::pruneLibrary() {
   shell::Library* library = m_.library.get();
   const int days = defaults().intValue(key::retentionDays);
-  runHeld(
+  jobs_.run(
       [library, days] {
         try {
           const int pruned = library->purgeExpired(days, QDateTime::currentDateTime());

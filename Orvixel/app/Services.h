@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Orvixel/core/Subsystems.h"
-#include "platform/core/Tasks.h"
+#include "platform/core/BackgroundJobs.h"
 
 #include <QObject>
 #include <QTimer>
@@ -13,7 +13,8 @@ namespace orvixel {
 
 // The process-wide container of the long-lived controllers. Made at its first use, wherever that
 // happens (the tray label reads the recording state through it), and never released. Each member
-// is the subsystem's real class once it is connected below, else the stand-in of Subsystems.h.
+// is the subsystem's real class once it is connected in Services.cpp, else its stand-in of
+// Unavailable.h.
 // Main thread.
 class Services : public QObject {
   Q_OBJECT
@@ -71,16 +72,6 @@ class Services : public QObject {
   ~Services() override;
 
  private:
-  // Creation of the shared container's members, in this order.
-  static Members makeMembers();
-  static void makeEngine(Members& m);
-  static void makeLibrary(Members& m);
-  static void makeCaptureController(Members& m);
-  static void makeRecordingController(Members& m);
-  static void makeCloud(Members& m);
-  static void makeEntryPoints(Members& m);
-  static void makeViews(Members& m);
-
   // Start-up steps, in this order.
   void readSignedIn();
   void startAccountRefresh();
@@ -95,12 +86,9 @@ class Services : public QObject {
   void askForScreenPermission();
   void startSelfTestHook();
 
-  // Background work reads members; the destructor waits until none is queued or running.
-  struct BackgroundJobs;
-  void runHeld(std::function<void()> work, Priority priority);
-
   Members m_;
-  std::shared_ptr<BackgroundJobs> jobs_;
+  // Background work reads members; the destructor waits until none is queued or running.
+  BackgroundJobs jobs_;
   QTimer* pruneTimer_ = nullptr;
   std::function<void()> openHistoryWindow_;
   bool started_ = false;

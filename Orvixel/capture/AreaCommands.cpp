@@ -1,6 +1,7 @@
 // The commands that select an area and do something other than an immediate capture: text
 // capture, the self-timer, the scrolling capture, and the picks other subsystems ask for.
 #include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/capture/CaptureDelivery.h"
 
 #include "Orvixel/capture/ScrollingCapture.h"
 #include "Orvixel/capture/ShutterSound.h"
@@ -38,7 +39,7 @@ QCoro::Task<> CaptureController::selfTimer(StartInstant start) {
   const QImage image =
       co_await devices_->captureDisplay(selected->screen.id, selected->localRect(), cursor);
   // The timing line measures from the end of the countdown.
-  co_await deliverCapture(image, now(), CaptureAction::standard, selected->screen.scale);
+  co_await delivery_->deliverCapture(image, now(), CaptureAction::standard, selected->screen.scale);
 }
 
 QCoro::Task<> CaptureController::captureScrolling(StartInstant) {
@@ -58,7 +59,7 @@ QCoro::Task<> CaptureController::captureScrolling(StartInstant) {
                        });
   const std::optional<QImage> image = co_await run.run(screen, picked.rect, local);
   if (!image) co_return;
-  co_await deliverCapture(*image, now(), CaptureAction::standard, screen.scale);
+  co_await delivery_->deliverCapture(*image, now(), CaptureAction::standard, screen.scale);
 }
 
 QCoro::Task<CaptureController::PickedArea> CaptureController::pickArea(

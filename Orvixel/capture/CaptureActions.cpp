@@ -1,7 +1,12 @@
 // The actions on one stored capture: copy, save, GIF, delete, open and upload, mostly from a
 // Quick Access card, which shows how they went.
-#include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/capture/CaptureActions.h"
+
+#include "Orvixel/capture/CaptureDevices.h"
+#include "Orvixel/capture/CapturePrompts.h"
+#include "Orvixel/capture/Pasteboard.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/core/Subsystems.h"
 #include "Orvixel/core/Toast.h"
 #include "Orvixel/library/FileNames.h"
 #include "Orvixel/library/Library.h"
@@ -17,6 +22,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -72,7 +78,20 @@ void copyReplacing(const QString& source, const QString& destination) {
 
 }  // namespace
 
-void CaptureController::clearMessageLater(const Card& card, const QString& text) {
+CaptureActions::CaptureActions(Neighbours neighbours, std::shared_ptr<TimerSource> timers,
+                               QObject* parent)
+    : QObject(parent), n_(neighbours), timers_(std::move(timers)) {
+  quick_ = std::make_unique<QuickAccessController>(this, timers_);
+  quick_->setLibrary(&n_.access);
+}
+
+CaptureActions::~CaptureActions() = default;
+
+bool CaptureActions::copyToPasteboard(const CaptureRecord& record) {
+  return copyFileToPasteboard(QUrl::fromLocalFile(n_.library.captureFilePath(record)));
+}
+
+void CaptureActions::clearMessageLater(const Card& card, const QString& text) {
   std::weak_ptr<OverlayItem> weak = card;
   [](std::shared_ptr<TimerSource> timers, std::weak_ptr<OverlayItem> weak,
      QString text) -> QCoro::Task<> {
@@ -81,7 +100,7 @@ void CaptureController::clearMessageLater(const Card& card, const QString& text)
   }(timers_, weak, text);
 }
 
-void CaptureController::copyCard(const Card& card) {
+void CaptureActions::copyCard(const Card& card) {
   if (!card || !card->record()) return;
   if (!copyToPasteboard(*card->record())) {
     const QString text = QStringLiteral("Couldn't copy");
@@ -95,13 +114,13 @@ void CaptureController::copyCard(const Card& card) {
   quick_->closeAfterAction(card, QString::fromLatin1(key::closeAfterCopy), kCloseDelay);
 }
 
-void CaptureController::saveCard(const Card& card, SaveMode mode) {
+void CaptureActions::saveCard(const Card& card, SaveMode mode) {
   if (!card || !card->record()) return;
   const CaptureRecord record = *card->record();
   bool panel = mode == SaveMode::panel;
   if (mode == SaveMode::setting) {
     const bool ask = defaults().stringValue(key::saveButton) == QLatin1String("ask");
-    const bool alt = devices_->modifiers() & Qt::AltModifier;
+    const bool alt = n_.devices.modifiers() & Qt::AltModifier;
     panel = ask != alt;
   }
   const std::optional<QString> destination =
@@ -114,20 +133,20 @@ void CaptureController::saveCard(const Card& card, SaveMode mode) {
   quick_->closeAfterAction(card, QString::fromLatin1(key::closeAfterSave), kCloseDelay);
 }
 
-std::optional<QString> CaptureController::exportToSaveFolder(const CaptureRecord& record) {
+std::optional<QString> CaptureActions::exportToSaveFolder(const CaptureRecord& record) {
   try {
-    return library_.exportCapture(record, saveFolder());
+    return n_.library.exportCapture(record, saveFolder());
   } catch (const std::exception& error) {
-    prompts_->alert(QStringLiteral("Couldn't save"), describeError(error));
+    n_.prompts.alert(QStringLiteral("Couldn't save"), describeError(error));
     return std::nullopt;
   }
 }
 
-std::optional<QString> CaptureController::saveWithPanel(const CaptureRecord& record) {
-  const QString source = library_.captureFilePath(record);
+std::optional<QString> CaptureActions::saveWithPanel(const CaptureRecord& record) {
+  const QString source = n_.library.captureFilePath(record);
   const QString extension = QFileInfo(record.fileName).suffix();
-  const QString proposed = library_.exportName(record) + QLatin1Char('.') + extension;
-  const std::optional<QString> chosen = prompts_->savePanel(saveFolder(), proposed);
+  const QString proposed = n_.library.exportName(record) + QLatin1Char('.') + extension;
+  const std::optional<QString> chosen = n_.prompts.savePanel(saveFolder(), proposed);
   if (!chosen || chosen->isEmpty()) return std::nullopt;
   try {
     if (sameFile(*chosen, source))
@@ -135,51 +154,50 @@ std::optional<QString> CaptureController::saveWithPanel(const CaptureRecord& rec
     copyReplacing(source, *chosen);
     return *chosen;
   } catch (const std::exception& error) {
-    prompts_->alert(QStringLiteral("Couldn't save"), describeError(error));
+    n_.prompts.alert(QStringLiteral("Couldn't save"), describeError(error));
     return std::nullopt;
   }
 }
 
-void CaptureController::makeGIF(const CaptureRecord& record) {
-  const QString source = library_.captureFilePath(record);
+void CaptureActions::makeGIF(const CaptureRecord& record) {
+  const QString source = n_.library.captureFilePath(record);
   // A file already there is never replaced: the name is numbered instead.
   const QString destination =
       freePath(saveFolder(), Library::fileNameBaseForRecord(record), QStringLiteral(".gif"));
   if (!record.durationMs || *record.durationMs < kLongClipMs)
-    prompts_->toast(QStringLiteral("Making a GIF…"), std::nullopt, 10);
+    n_.prompts.toast(QStringLiteral("Making a GIF…"), std::nullopt, 10);
   else
-    prompts_->toast(QStringLiteral("Making a GIF…"),
-                    QStringLiteral("Long clips make big GIFs; only the first 60 s are used"), 4);
+    n_.prompts.toast(QStringLiteral("Making a GIF…"),
+                     QStringLiteral("Long clips make big GIFs; only the first 60 s are used"), 4);
   makeGIFTask(source, destination);
 }
 
-QCoro::Task<> CaptureController::makeGIFTask(QString source, QString destination) {
-  QPointer<CaptureController> self(this);
+QCoro::Task<> CaptureActions::makeGIFTask(QString source, QString destination) {
+  QPointer<CaptureActions> self(this);
   // Stored values can be anything; a frame rate of 0 or less would never end the frame times.
   const int fps = std::clamp(defaults().intValue(key::gifFPS), 1, 50);
   const int width = std::clamp(defaults().intValue(key::gifWidth), 16, 4096);
   const bool optimize = defaults().boolValue(key::gifOptimize);
   std::optional<QString> failure;
   try {
-    co_await gif_->encodeGIF(source, destination, fps, width, 60, optimize);
+    co_await n_.gif.encodeGIF(source, destination, fps, width, 60, optimize);
   } catch (const std::exception& error) {
     failure = describeError(error);
   }
   if (!self) co_return;
   if (failure) {
-    prompts_->toast(QStringLiteral("Couldn't make the GIF"), failure, 2.5);
+    n_.prompts.toast(QStringLiteral("Couldn't make the GIF"), failure, 2.5);
     co_return;
   }
-  prompts_->toast(QStringLiteral("GIF saved"), QFileInfo(destination).fileName(), 2.5);
-  prompts_->revealFile(destination);
+  n_.prompts.toast(QStringLiteral("GIF saved"), QFileInfo(destination).fileName(), 2.5);
+  n_.prompts.revealFile(destination);
 }
 
-void CaptureController::deleteCard(const Card& card) {
+void CaptureActions::deleteCard(const Card& card) {
   if (!card) return;
   if (const auto record = card->record()) {
-    library_.deleteCaptureFiles(*record);
     try {
-      library_.store().deleteRecord(record->id);
+      n_.library.deleteCapture(*record);
     } catch (const std::exception& error) {
       libraryLog().error(QStringLiteral("delete failed: %1").arg(describeError(error)));
     }
@@ -187,16 +205,16 @@ void CaptureController::deleteCard(const Card& card) {
   quick_->dismiss(card);
 }
 
-void CaptureController::openCard(const Card& card) {
+void CaptureActions::openCard(const Card& card) {
   if (!card || !card->record()) return;
   const CaptureRecord& record = *card->record();
   if (record.isMovie())
-    DesktopOpener::openFile(library_.captureFilePath(record));
+    DesktopOpener::openFile(n_.library.captureFilePath(record));
   else
-    editor_->openEditor(record, library_);
+    n_.editor.openEditor(record, n_.library);
 }
 
-void CaptureController::uploadCard(const Card& card) {
+void CaptureActions::uploadCard(const Card& card) {
   if (!card || !card->record()) return;
   std::weak_ptr<OverlayItem> weak = card;
   UploadCallbacks callbacks;
@@ -218,7 +236,7 @@ void CaptureController::uploadCard(const Card& card) {
   uploadCapture(*card->record(), std::move(callbacks));
 }
 
-void CaptureController::uploadCapture(const CaptureRecord& record, UploadCallbacks callbacks) {
+void CaptureActions::uploadCapture(const CaptureRecord& record, UploadCallbacks callbacks) {
   const Card shown = quick_->model().cardForCapture(record.id);
   if (!shown) {
     UploadCallbacks toasted = callbacks;
@@ -226,7 +244,7 @@ void CaptureController::uploadCapture(const CaptureRecord& record, UploadCallbac
       Toast::show(QStringLiteral("Link copied"));
       if (next) next();
     };
-    uploads_->uploadCapture(record, std::move(toasted));
+    n_.uploads.uploadCapture(record, std::move(toasted));
     return;
   }
   std::weak_ptr<OverlayItem> weak = shown;
@@ -249,7 +267,7 @@ void CaptureController::uploadCapture(const CaptureRecord& record, UploadCallbac
     }
     if (next) next(failed);
   };
-  QPointer<CaptureController> self(this);
+  QPointer<CaptureActions> self(this);
   wrapped.onLinkCopied = [weak, self, next = callbacks.onLinkCopied] {
     if (auto c = weak.lock()) {
       c->setProgress(std::nullopt);
@@ -262,13 +280,13 @@ void CaptureController::uploadCapture(const CaptureRecord& record, UploadCallbac
     }
     if (next) next();
   };
-  uploads_->uploadCapture(record, std::move(wrapped));
+  n_.uploads.uploadCapture(record, std::move(wrapped));
 }
 
-void CaptureController::copyCardLink(const Card& card) {
+void CaptureActions::copyCardLink(const Card& card) {
   if (!card || !card->record() || !card->record()->shareUrl) return;
   auto data = std::make_unique<QMimeData>();
-  data->setText(linkToCopy(*card->record()->shareUrl));
+  data->setText(orvixel::linkToCopy(*card->record()->shareUrl));
   const QString text = clipboard().write(std::move(data)) ? QStringLiteral("Link copied")
                                                           : QStringLiteral("Couldn't copy");
   card->setMessage(text);

@@ -1,17 +1,20 @@
 #include "Orvixel/capture/CaptureController.h"
 
-#include "Orvixel/capture/CaptureError.h"
+#include "Orvixel/capture/CaptureActions.h"
+#include "Orvixel/capture/CaptureCommandGate.h"
+#include "Orvixel/capture/CaptureDelivery.h"
+#include "Orvixel/capture/RestoreCommands.h"
 #include "Orvixel/capture/TextCapture.h"
 #include "Orvixel/core/DropShadow.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/RecordingPanels.h"
+#include "Orvixel/core/Unavailable.h"
 #include "Orvixel/core/Usage.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
 #include "Orvixel/libraryui/QuickAccessShellAdapter.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/log/Loggers.h"
-#include "platform/permissions/Permissions.h"
 
 #include <cmath>
 
@@ -58,69 +61,52 @@ CaptureController::CaptureController(Library& library, Parts parts, QObject* par
       gif_(std::move(parts.gif)),
       timers_(std::move(parts.timers)),
       panels_(std::move(parts.panels)) {
-  if (!uploads_) uploads_ = std::make_unique<CaptureUploads>();
-  if (!editor_) editor_ = std::make_unique<CaptureEditor>();
-  if (!gif_) gif_ = std::make_unique<GifEncoder>();
+  if (!uploads_) uploads_ = std::make_unique<UnavailableUploads>();
+  if (!editor_) editor_ = std::make_unique<UnavailableEditor>();
+  if (!gif_) gif_ = std::make_unique<UnavailableGifEncoder>();
   if (!timers_) timers_ = std::make_shared<QtTimerSource>();
-  quick_ = std::make_unique<orvixel::QuickAccessController>(this, timers_);
-  quick_->setLibrary(&access_);
-  quickAdapter_ = std::make_unique<QuickAccessShellAdapter>(*quick_);
   text_ = std::make_unique<TextCapture>(*devices_, library_);
+  gate_ = std::make_unique<CaptureCommandGate>(*devices_, *prompts_);
+  connect(gate_.get(), &CaptureCommandGate::commandFinished, this,
+          &CaptureController::commandFinished);
+  actions_ = std::make_unique<CaptureActions>(
+      CaptureActions::Neighbours{library_, access_, *devices_, *prompts_, *uploads_, *editor_,
+                                 *gif_},
+      timers_);
+  delivery_ = std::make_unique<CaptureDelivery>(library_, *prompts_, *editor_, *actions_, *text_);
+  restore_ =
+      std::make_unique<RestoreCommands>(library_, *prompts_, *editor_, *actions_, *delivery_);
+  quickAdapter_ = std::make_unique<QuickAccessShellAdapter>(actions_->quickAccess());
 }
 
 CaptureController::~CaptureController() = default;
+
+orvixel::QuickAccessController& CaptureController::quickAccess() const {
+  return actions_->quickAccess();
+}
 
 shell::QuickAccessController& CaptureController::quick() {
   return *quickAdapter_;
 }
 
-// ---- The gate -----------------------------------------------------------------------------------
+void CaptureController::restoreLast() {
+  restore_->restoreLast();
+}
+void CaptureController::annotateLast() {
+  restore_->annotateLast();
+}
+void CaptureController::annotateFile() {
+  restore_->annotateFile();
+}
+void CaptureController::annotateClipboard() {
+  restore_->annotateClipboard();
+}
+void CaptureController::saveAllCards() {
+  restore_->saveAllCards();
+}
 
 void CaptureController::withScreenPermission(shell::CaptureOperation operation) {
-  const StartInstant start = std::chrono::steady_clock::now();
-  if (!permissions().preflight(Permission::ScreenRecording)) {
-    prompts_->showPermissionWindow();
-    return;
-  }
-  // The command runs on its own; the caller does not wait.
-  runCoveredCapture(std::move(operation), start);
-}
-
-QCoro::Task<> CaptureController::runCoveredCapture(shell::CaptureOperation operation,
-                                                   StartInstant start) {
-  QPointer<CaptureController> self(this);
-  devices_->showCover(false);
-  if (defaults().boolValue(key::hideDesktopIcons)) {
-    [](CaptureDevices& devices) -> QCoro::Task<> {
-      co_await devices.refreshShareableContent();
-    }(*devices_);
-  }
-  std::exception_ptr failure;
-  try {
-    co_await operation(start);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure) reportFailure(failure);
-  devices_->hideCover();
-  emit commandFinished();
-}
-
-void CaptureController::reportFailure(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const CaptureError& error) {
-    if (error.kind() == CaptureError::Kind::permissionMissing) {
-      prompts_->showPermissionWindow();
-      return;
-    }
-    prompts_->alert(QStringLiteral("Capture failed"), error.description());
-  } catch (const std::exception& error) {
-    prompts_->alert(QStringLiteral("Capture failed"), describeError(error));
-  } catch (...) {
-    prompts_->alert(QStringLiteral("Capture failed"), describeError(std::current_exception()));
-  }
+  gate_->withScreenPermission(std::move(operation));
 }
 
 // ---- Area and previous area ---------------------------------------------------------------------
@@ -139,7 +125,7 @@ QCoro::Task<FrozenStills> CaptureController::freezeDisplays() {
 }
 
 QCoro::Task<> CaptureController::captureArea(CaptureAction action, StartInstant start) {
-  if (devices_->overlayBusy()) co_return;
+  if (gate_->overlayBusy()) co_return;
   FrozenStills stills;
   if (defaults().boolValue(key::freezeScreen)) stills = co_await freezeDisplays();
   // The selection stays open only for inline annotation on it, which this build does not offer.
@@ -162,7 +148,7 @@ QCoro::Task<> CaptureController::captureArea(CaptureAction action, StartInstant 
     co_await devices_->waitForCover();
     image = co_await devices_->captureDisplay(screen->id, local, false);
   }
-  co_await deliverCapture(image, start, action, screen->scale);
+  co_await delivery_->deliverCapture(image, start, action, screen->scale);
 }
 
 void CaptureController::capturePreviousArea() {
@@ -189,7 +175,7 @@ QCoro::Task<> CaptureController::capturePrevious(PreviousArea area, double scale
                                                  StartInstant start) {
   co_await devices_->waitForCover();
   QImage image = co_await devices_->captureDisplay(area.displayID, area.rect, false);
-  co_await deliverCapture(std::move(image), start, CaptureAction::standard, scale);
+  co_await delivery_->deliverCapture(std::move(image), start, CaptureAction::standard, scale);
 }
 
 // ---- Fullscreen and window ----------------------------------------------------------------------
@@ -200,7 +186,8 @@ QCoro::Task<> CaptureController::captureFullscreen(StartInstant start) {
   co_await devices_->waitForCover();
   QImage image = co_await devices_->captureDisplay(screen->id, std::nullopt,
                                                    defaults().boolValue(key::shotCursor));
-  co_await deliverCapture(std::move(image), start, CaptureAction::standard, screen->scale);
+  co_await delivery_->deliverCapture(std::move(image), start, CaptureAction::standard,
+                                     screen->scale);
 }
 
 std::optional<CaptureScreen> CaptureController::backdropScreen() const {
@@ -213,7 +200,7 @@ std::optional<CaptureScreen> CaptureController::backdropScreen() const {
 }
 
 QCoro::Task<> CaptureController::captureWindow(StartInstant start) {
-  if (devices_->overlayBusy()) co_return;
+  if (gate_->overlayBusy()) co_return;
   const SelectionResult result =
       co_await devices_->select(SelectionMode::window, start, std::nullopt, {}, false);
   const SelectionResult::Window* window = result.asWindow();
@@ -230,7 +217,7 @@ QCoro::Task<> CaptureController::captureWindow(StartInstant start) {
     if (const auto screen = backdropScreen())
       image = devices_->windowBackdrop(image, *screen, scale);
   }
-  co_await deliverCapture(std::move(image), start, CaptureAction::standard, scale);
+  co_await delivery_->deliverCapture(std::move(image), start, CaptureAction::standard, scale);
 }
 
 std::vector<shell::RecentUpload> CaptureController::recentUploads(int limit) {

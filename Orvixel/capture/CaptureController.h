@@ -6,9 +6,8 @@
 #include "Orvixel/capture/PreviousArea.h"
 #include "Orvixel/core/RecordingPanels.h"
 #include "Orvixel/core/Subsystems.h"
-#include "Orvixel/libraryui/QuickAccessActions.h"
 #include "Orvixel/libraryui/StoredLibraryAccess.h"
-#include "Orvixel/libraryui/TimerSource.h"
+#include "platform/core/TimerSource.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -19,23 +18,20 @@
 
 namespace orvixel {
 
+class CaptureActions;
+class CaptureCommandGate;
+class CaptureDelivery;
 class Library;
 class QuickAccessController;
 class TextCapture;
 class QuickAccessShellAdapter;
+class RestoreCommands;
 
-// Where a card's save goes: the save folder, the save panel, or as `saveButton` says (the held
-// Alt key choosing the other one).
-enum class SaveMode { folder = 0, panel = 1, setting = 2 };
-
-// The main-thread coordinator of the screenshot commands, the delivery of captured images and of
-// finished recordings, and the actions on stored captures. One instance lives for the run; it
-// owns the Quick Access cards. Commands keep their state in their own tasks, so several may be
-// in flight; the only exclusion between them is that a command needing the selection overlay
-// returns at once while the overlay is in use.
-class CaptureController : public QObject,
-                          public shell::CaptureController,
-                          public QuickAccessActions {
+// The main-thread coordinator of the screenshot commands: it wires the role classes (the
+// command gate, the delivery pipeline, the card and record actions, the commands on stored
+// captures) and answers the shell's capture interface through them. One instance lives for the
+// run; its actions own the Quick Access cards.
+class CaptureController : public QObject, public shell::CaptureController {
   Q_OBJECT
 
  public:
@@ -66,16 +62,16 @@ class CaptureController : public QObject,
   Library& library() const { return library_; }
   CaptureDevices& devices() const { return *devices_; }
   CapturePrompts& prompts() const { return *prompts_; }
-  orvixel::QuickAccessController& quickAccess() const { return *quick_; }
   CaptureEditor& editor() const { return *editor_; }
   CaptureUploads& uploads() const { return *uploads_; }
+  CaptureCommandGate& gate() const { return *gate_; }
+  CaptureDelivery& delivery() const { return *delivery_; }
+  CaptureActions& actions() const { return *actions_; }
+  RestoreCommands& restoreCommands() const { return *restore_; }
+  orvixel::QuickAccessController& quickAccess() const;
 
-  // ---- The permission gate and the commands
+  // ---- The shell's capture interface
   void withScreenPermission(shell::CaptureOperation operation) override;
-  // Shows the desktop cover around the operation and reports its failure: the permission window
-  // for missing screen access, else the alert "Capture failed".
-  QCoro::Task<> runCoveredCapture(shell::CaptureOperation operation, StartInstant start);
-
   QCoro::Task<> captureArea(CaptureAction action, StartInstant start) override;
   QCoro::Task<> captureWindow(StartInstant start) override;
   QCoro::Task<> captureFullscreen(StartInstant start) override;
@@ -90,55 +86,20 @@ class CaptureController : public QObject,
   // document); none when cancelled or when the grab fails.
   QCoro::Task<std::optional<std::pair<QImage, double>>> captureAreaImage();
   TextCapture& textCapture() const { return *text_; }
-  // A full picture of every display, in list order; displays that fail are left out.
-  QCoro::Task<FrozenStills> freezeDisplays();
-
-  // ---- Delivery
-  // Sound, decorations, card, storing, name, then the action. Never throws.
-  QCoro::Task<> deliverCapture(QImage image, StartInstant start, CaptureAction action,
-                               double scale);
-  // The after-recording switches for a stored recording.
-  void deliverRecording(const CaptureRecord& record, const std::optional<QImage>& poster);
-  // The name prompt: the trimmed text cut at 200 characters; the current name for an empty
-  // text; none when cancelled.
-  std::optional<QString> promptForName(const QString& title, const QString& message,
-                                       const QString& currentName, const QString& confirm);
-  static QString finishedName(const QString& typed, const QString& currentName);
-
-  // ---- Actions on stored captures
-  void copyCard(const Card& card) override;
-  void saveCard(const Card& card) override { saveCard(card, SaveMode::setting); }
-  void saveCard(const Card& card, SaveMode mode);
-  void deleteCard(const Card& card) override;
-  void openCard(const Card& card) override;
-  void uploadCard(const Card& card) override;
-  void copyCardLink(const Card& card) override;
-  void makeGIF(const CaptureRecord& record) override;
-  void saveToFolder(const CaptureRecord& record) override { exportToSaveFolder(record); }
-  // The capture exported into the save folder (numbered, never replacing); its path, or none
-  // after the alert "Couldn't save".
-  std::optional<QString> exportToSaveFolder(const CaptureRecord& record);
-  // The capture copied to a place chosen in the save panel, replacing a file there only once the
-  // copy is complete; its path, or none.
-  std::optional<QString> saveWithPanel(const CaptureRecord& record);
-  // Hands the upload to the cloud; a card showing the capture mirrors its record, progress and
-  // failure before each callback is passed on.
-  void uploadCapture(const CaptureRecord& record, UploadCallbacks callbacks);
-  // Clears the card's message 2 s from now if it still reads `text`.
-  void clearMessageLater(const Card& card, const QString& text);
-
-  // ---- Commands on stored captures and images from outside
   void restoreLast() override;
   void annotateLast() override;
   void annotateFile() override;
   void annotateClipboard() override;
   void saveAllCards() override;
-  // Stores the image as a new capture, then opens it in the editor.
-  void annotateImage(const QImage& image);
-
   std::vector<shell::RecentUpload> recentUploads(int limit) override;
+  QString linkToCopy(const QString& shareUrl) const override {
+    return orvixel::linkToCopy(shareUrl);
+  }
   void resumePendingUploads() override { uploads_->resumePendingUploads(); }
   shell::QuickAccessController& quick() override;
+
+  // A full picture of every display, in list order; displays that fail are left out.
+  QCoro::Task<FrozenStills> freezeDisplays();
 
  signals:
   // A command run by the gate has ended (after its failure, if any, was reported).
@@ -146,17 +107,7 @@ class CaptureController : public QObject,
 
  private:
   QCoro::Task<> capturePrevious(PreviousArea area, double scale, StartInstant start);
-  QCoro::Task<> makeGIFTask(QString source, QString destination);
   QCoro::Task<PickedArea> pickAreaTask(std::shared_ptr<const SelectionRecordingPick> pick);
-  void reportFailure(std::exception_ptr failure);
-  // The longest side of a card's picture, and what a card shows when there is no picture.
-  static constexpr int kCardPictureSide = 640;
-  static QImage placeholderPicture();
-  static QImage cardPicture(const QImage& image);
-  Card showCard(const QImage& picture);
-  void runAction(CaptureAction action, const CaptureRecord& record, const Card& card);
-  // The capture file to the clipboard; false when nothing could be put there.
-  bool copyToPasteboard(const CaptureRecord& record);
   std::optional<CaptureScreen> backdropScreen() const;
 
   Library& library_;
@@ -167,10 +118,13 @@ class CaptureController : public QObject,
   std::unique_ptr<CaptureEditor> editor_;
   std::unique_ptr<GifEncoder> gif_;
   std::shared_ptr<TimerSource> timers_;
-  std::unique_ptr<orvixel::QuickAccessController> quick_;
-  std::unique_ptr<QuickAccessShellAdapter> quickAdapter_;
   std::unique_ptr<RecordingPanels> panels_;
   std::unique_ptr<TextCapture> text_;
+  std::unique_ptr<CaptureCommandGate> gate_;
+  std::unique_ptr<CaptureActions> actions_;
+  std::unique_ptr<CaptureDelivery> delivery_;
+  std::unique_ptr<RestoreCommands> restore_;
+  std::unique_ptr<QuickAccessShellAdapter> quickAdapter_;
 };
 
 // The display-local rectangle (origin top-left, y down) of a global rectangle G on a display

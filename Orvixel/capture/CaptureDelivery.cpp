@@ -1,7 +1,8 @@
-// Delivery of captured images and finished recordings: the pipeline from a fresh image to a
-// stored capture, its card and the after-capture action.
-#include "Orvixel/capture/CaptureController.h"
-#include "Orvixel/capture/Pasteboard.h"
+#include "Orvixel/capture/CaptureDelivery.h"
+
+#include "Orvixel/capture/CaptureActions.h"
+#include "Orvixel/capture/CaptureNeighbours.h"
+#include "Orvixel/capture/CapturePrompts.h"
 #include "Orvixel/capture/ShotDecorations.h"
 #include "Orvixel/capture/ShutterSound.h"
 #include "Orvixel/capture/TextCapture.h"
@@ -15,7 +16,6 @@
 #include "platform/log/Loggers.h"
 
 #include <QTextBoundaryFinder>
-#include <QUrl>
 
 namespace orvixel {
 namespace {
@@ -24,32 +24,41 @@ constexpr int kMaxNameLength = 200;  // user-perceived characters
 
 }  // namespace
 
-QImage CaptureController::placeholderPicture() {
+CaptureDelivery::CaptureDelivery(Library& library, CapturePrompts& prompts, CaptureEditor& editor,
+                                 CaptureActions& actions, TextCapture& text, QObject* parent)
+    : QObject(parent),
+      library_(library),
+      prompts_(prompts),
+      editor_(editor),
+      actions_(actions),
+      text_(text) {}
+
+QImage CaptureDelivery::placeholderPicture() {
   return iconPixmap(QStringLiteral("image"), 160, QColor(Qt::white)).toImage();
 }
 
-QImage CaptureController::cardPicture(const QImage& image) {
+QImage CaptureDelivery::cardPicture(const QImage& image) {
   QImage picture = downscaleImage(image, kCardPictureSide).value_or(image);
   picture.setDevicePixelRatio(1);
   return picture;
 }
 
-Card CaptureController::showCard(const QImage& picture) {
+Card CaptureDelivery::showCard(const QImage& picture) {
   auto card = std::make_shared<OverlayItem>(picture);
-  quick_->add(card);
-  quick_->scheduleAutoClose(card);
-  quick_->settle();
+  actions_.quickAccess().add(card);
+  actions_.quickAccess().scheduleAutoClose(card);
+  actions_.quickAccess().settle();
   return card;
 }
 
-QCoro::Task<> CaptureController::deliverCapture(QImage image, StartInstant start,
-                                                CaptureAction action, double scale) {
+QCoro::Task<> CaptureDelivery::deliverCapture(QImage image, StartInstant start,
+                                              CaptureAction action, double scale) {
   // An empty grab would make a file nothing can show; it ends here.
   if (image.isNull() || image.width() < 1 || image.height() < 1) {
     captureLog().info(QStringLiteral("capture gave no pixels; nothing stored"));
     co_return;
   }
-  QPointer<CaptureController> self(this);
+  QPointer<CaptureDelivery> self(this);
   playShutterSound();
   // No structured bindings here: they are not safe across suspension points in our compiler.
   const std::pair<QImage, double> decorated = applyShotDecorations(image, scale);
@@ -95,13 +104,13 @@ QCoro::Task<> CaptureController::deliverCapture(QImage image, StartInstant start
   // The grab, its decorated copy and the encoder's buffers are freed by now or with this frame.
   releaseFreedMemorySoon();
   if (failure) {
-    if (card) quick_->dismiss(card);
-    prompts_->alert(QStringLiteral("Couldn't save the capture"), describeError(failure));
+    if (card) actions_.quickAccess().dismiss(card);
+    prompts_.alert(QStringLiteral("Couldn't save the capture"), describeError(failure));
     co_return;
   }
   CaptureRecord record = *stored;
   // Searchable text for the History window, in the background; the delivery does not wait.
-  text_->indexText(record, working, workingScale);
+  text_.indexText(record, working, workingScale);
 
   if (defaults().boolValue(key::askNameAfterCapture)) {
     const QString current = Library::fileNameForRecord(record);
@@ -121,29 +130,25 @@ QCoro::Task<> CaptureController::deliverCapture(QImage image, StartInstant start
   runAction(action, record, card);
 }
 
-bool CaptureController::copyToPasteboard(const CaptureRecord& record) {
-  return copyFileToPasteboard(QUrl::fromLocalFile(library_.captureFilePath(record)));
-}
-
-void CaptureController::runAction(CaptureAction action, const CaptureRecord& record,
-                                  const Card& card) {
+void CaptureDelivery::runAction(CaptureAction action, const CaptureRecord& record,
+                                const Card& card) {
   const auto save = [&] {
     if (card)
-      saveCard(card, SaveMode::folder);
+      actions_.saveCard(card, SaveMode::folder);
     else
-      exportToSaveFolder(record);
+      actions_.exportToSaveFolder(record);
   };
   const auto upload = [&] {
     if (card)
-      uploadCard(card);
+      actions_.uploadCard(card);
     else
-      uploadCapture(record, {});
+      actions_.uploadCapture(record, {});
   };
   switch (action) {
     case CaptureAction::copy:
-      prompts_->toast(
-          copyToPasteboard(record) ? QStringLiteral("Copied") : QStringLiteral("Couldn't copy"),
-          std::nullopt, 2.5);
+      prompts_.toast(actions_.copyToPasteboard(record) ? QStringLiteral("Copied")
+                                                       : QStringLiteral("Couldn't copy"),
+                     std::nullopt, 2.5);
       return;
     case CaptureAction::save:
       save();
@@ -152,19 +157,19 @@ void CaptureController::runAction(CaptureAction action, const CaptureRecord& rec
       upload();
       return;
     case CaptureAction::annotate:
-      editor_->openEditor(record, library_);
+      editor_.openEditor(record, library_);
       return;
     case CaptureAction::standard:
-      if (defaults().boolValue(key::copyAfterCapture) && !copyToPasteboard(record))
-        prompts_->toast(QStringLiteral("Couldn't copy"), std::nullopt, 2.5);
+      if (defaults().boolValue(key::copyAfterCapture) && !actions_.copyToPasteboard(record))
+        prompts_.toast(QStringLiteral("Couldn't copy"), std::nullopt, 2.5);
       if (defaults().boolValue(key::autoSave)) save();
       if (defaults().boolValue(key::autoUpload)) upload();
-      if (defaults().boolValue(key::annotateAfterShot)) editor_->openEditor(record, library_);
+      if (defaults().boolValue(key::annotateAfterShot)) editor_.openEditor(record, library_);
       return;
   }
 }
 
-QString CaptureController::finishedName(const QString& typed, const QString& currentName) {
+QString CaptureDelivery::finishedName(const QString& typed, const QString& currentName) {
   const QString trimmed = typed.trimmed();
   if (trimmed.isEmpty()) return currentName;
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
@@ -179,35 +184,34 @@ QString CaptureController::finishedName(const QString& typed, const QString& cur
   return trimmed.left(end);
 }
 
-std::optional<QString> CaptureController::promptForName(const QString& title,
-                                                        const QString& message,
-                                                        const QString& currentName,
-                                                        const QString& confirm) {
-  const std::optional<QString> typed = prompts_->askText(title, message, currentName, confirm);
+std::optional<QString> CaptureDelivery::promptForName(const QString& title, const QString& message,
+                                                      const QString& currentName,
+                                                      const QString& confirm) {
+  const std::optional<QString> typed = prompts_.askText(title, message, currentName, confirm);
   if (!typed) return std::nullopt;
   return finishedName(*typed, currentName);
 }
 
-void CaptureController::deliverRecording(const CaptureRecord& record,
-                                         const std::optional<QImage>& poster) {
+void CaptureDelivery::deliverRecording(const CaptureRecord& record,
+                                       const std::optional<QImage>& poster) {
   Card card;
   if (defaults().boolValue(key::quickAccessAfterRecording)) {
     card = showCard(poster ? cardPicture(*poster) : placeholderPicture());
     card->setRecord(record);
   }
-  if (defaults().boolValue(key::copyAfterRecording) && !copyToPasteboard(record))
-    prompts_->toast(QStringLiteral("Couldn't copy"), std::nullopt, 2.5);
+  if (defaults().boolValue(key::copyAfterRecording) && !actions_.copyToPasteboard(record))
+    prompts_.toast(QStringLiteral("Couldn't copy"), std::nullopt, 2.5);
   if (defaults().boolValue(key::saveAfterRecording)) {
     if (card)
-      saveCard(card, SaveMode::folder);
+      actions_.saveCard(card, SaveMode::folder);
     else
-      exportToSaveFolder(record);
+      actions_.exportToSaveFolder(record);
   }
   if (defaults().boolValue(key::uploadAfterRecording)) {
     if (card)
-      uploadCard(card);
+      actions_.uploadCard(card);
     else
-      uploadCapture(record, {});
+      actions_.uploadCapture(record, {});
   }
 }
 

@@ -242,12 +242,21 @@ QCoro::Task<> CaptureEngine::refreshWallpaperSnapshots() {
   if (!content_) co_return;
   const ShareableContent content = *content_;
   const pid_t self = getpid();
+  const auto alive = alive_;
   std::vector<DisplayID> ids;
   for (QScreen* screen : screenList()) ids.push_back(displayIDOfScreen(screen));
   for (DisplayID id : ids) {
     // Screens can go while we wait for a grab: look each one up afresh.
+    if (!Wallpaper::snapshotsWanted()) continue;
+    if (!screenForDisplay(id)) continue;
+    // The desktop's settings tools run off the GUI thread.
+    const std::optional<QUrl> url =
+        co_await Wallpaper::desktopImageURLInBackground(screenForDisplay(id));
+    if (!*alive) co_return;
+    if (url) co_await Wallpaper::preloadImage(*url);
+    if (!*alive) co_return;
     QScreen* screen = screenForDisplay(id);
-    if (!screen || !Wallpaper::isStale(screen)) continue;
+    if (!screen || !Wallpaper::isStale(screen, url)) continue;
     const DisplayInfo* display = content.display(id);
     if (!display) continue;
     QList<uint32_t> below;
@@ -258,11 +267,9 @@ QCoro::Task<> CaptureEngine::refreshWallpaperSnapshots() {
       captureLog().info(QStringLiteral("wallpaper snapshot: nothing below the icons"));
       continue;
     }
-    const auto url = Wallpaper::desktopImageURL(screen);
     ScreenSource* source = &source_;
     const DisplayInfo d = *display;
     QImage image;
-    const auto alive = alive_;
     auto grab = [source, d, below] { return source->grabDisplayIncluding(d, below); };
     try {
       image = co_await runInBackground(std::move(grab));

@@ -5,16 +5,16 @@
 
 namespace orvixel {
 
-void CaptureUploads::uploadCapture(const CaptureRecord& record, UploadCallbacks) {
+void UnavailableUploads::uploadCapture(const CaptureRecord& record, UploadCallbacks) {
   uploadLog().info(
       QStringLiteral("upload of %1 unavailable: the cloud is not connected").arg(record.id));
 }
 
-void CaptureEditor::openEditor(const CaptureRecord& record, const Library&) {
+void UnavailableEditor::openEditor(const CaptureRecord& record, const Library&) {
   captureLog().info(QStringLiteral("editor unavailable: %1 not opened").arg(record.id));
 }
 
-QCoro::Task<> GifEncoder::encodeGIF(QString, QString, int, int, double, bool) {
+QCoro::Task<> UnavailableGifEncoder::encodeGIF(QString, QString, int, int, double, bool) {
   throw Error(QStringLiteral("GIF making isn't available in this version."));
   co_return;
 }

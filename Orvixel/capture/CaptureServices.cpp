@@ -1,14 +1,14 @@
 #include "Orvixel/capture/CaptureServices.h"
 
-#include "Orvixel/capture/OCR.h"
-#include "Orvixel/core/RecordingPanels.h"
-
+#include "Orvixel/capture/CaptureActions.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDevices.h"
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/CaptureNeighbours.h"
 #include "Orvixel/capture/DesktopCover.h"
+#include "Orvixel/capture/OCR.h"
 #include "Orvixel/capture/Pasteboard.h"
+#include "Orvixel/core/RecordingPanels.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/HistoryActions.h"
 #include "Orvixel/libraryui/HistoryView.h"
@@ -43,38 +43,37 @@ void CoverService::hideDesktopCover() {
   orvixel::hideDesktopCover();
 }
 
-std::unique_ptr<shell::CaptureController> makeCaptureController(
-    shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow,
-    std::unique_ptr<GifEncoder> gif, std::unique_ptr<RecordingPanels> panels,
-    std::unique_ptr<CaptureUploads> uploads) {
-  auto* realEngine = dynamic_cast<EngineService*>(&engine);
-  auto* realLibrary = dynamic_cast<LibraryService*>(&library);
-  if (!realEngine || !realLibrary) return std::make_unique<shell::CaptureController>();
+std::unique_ptr<CaptureController> makeCaptureController(orvixel::CaptureEngine& engine,
+                                                         orvixel::Library& library,
+                                                         std::function<void()> permissionWindow,
+                                                         std::unique_ptr<GifEncoder> gif,
+                                                         std::unique_ptr<RecordingPanels> panels,
+                                                         std::unique_ptr<CaptureUploads> uploads) {
   CaptureController::Parts parts;
-  parts.devices = std::make_unique<SystemCaptureDevices>(realEngine->engine());
+  parts.devices = std::make_unique<SystemCaptureDevices>(engine);
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
   parts.gif = std::move(gif);
   parts.panels = std::move(panels);
   parts.uploads = std::move(uploads);
-  return std::make_unique<CaptureController>(realLibrary->library(), std::move(parts));
+  return std::make_unique<CaptureController>(library, std::move(parts));
 }
 
 void TextRecognitionService::warmUpOCR() {
   OCR::warmUpOCR();
 }
 
-shell::ViewFactory makeHistoryViewFactory(shell::CaptureController& capture,
-                                          std::function<void()> purge) {
-  auto* controller = dynamic_cast<CaptureController*>(&capture);
-  if (!controller) return nullptr;
+shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, std::function<void()> purge) {
+  CaptureController* controller = &capture;
   return [controller, purge]() -> QWidget* {
     HistoryContext context;
     context.quick = &controller->quickAccess();
     context.copyFile = [](const QString& path) { copyFileToPasteboard(QUrl::fromLocalFile(path)); };
     context.upload = [controller](const CaptureRecord& record) {
-      controller->uploadCapture(record, {});
+      controller->actions().uploadCapture(record, {});
     };
-    context.makeGIF = [controller](const CaptureRecord& record) { controller->makeGIF(record); };
+    context.makeGIF = [controller](const CaptureRecord& record) {
+      controller->actions().makeGIF(record);
+    };
     context.openEditor = [controller](const CaptureRecord& record) {
       controller->editor().openEditor(record, controller->library());
     };

@@ -46,15 +46,15 @@ class CoverService : public shell::DesktopCover {
   void hideDesktopCover() override;
 };
 
-// The capture controller over the shell's engine and library when they are the real ones (else
-// the shell's stand-in); `permissionWindow` opens the screen-access window; `gif` makes the GIFs
-// of "Export GIF" (the unavailable stand-in when empty); `panels` are the recording subsystem's
-// area border and countdown (without them the scrolling capture and the self-timer are
-// unavailable).
-std::unique_ptr<shell::CaptureController> makeCaptureController(
-    shell::CaptureEngine& engine, shell::Library& library, std::function<void()> permissionWindow,
-    std::unique_ptr<GifEncoder> gif = {}, std::unique_ptr<RecordingPanels> panels = {},
-    std::unique_ptr<CaptureUploads> uploads = {});
+// The capture controller over the engine and the library; `permissionWindow` opens the
+// screen-access window; `gif` makes the GIFs of "Export GIF" (the unavailable stand-in when
+// empty); `panels` are the recording subsystem's area border and countdown (without them the
+// scrolling capture and the self-timer are unavailable); `uploads` hands captures to the cloud
+// (the unavailable stand-in when empty).
+std::unique_ptr<CaptureController> makeCaptureController(
+    orvixel::CaptureEngine& engine, orvixel::Library& library,
+    std::function<void()> permissionWindow, std::unique_ptr<GifEncoder> gif = {},
+    std::unique_ptr<RecordingPanels> panels = {}, std::unique_ptr<CaptureUploads> uploads = {});
 
 // Text recognition as the shell warms it up at launch.
 class TextRecognitionService : public shell::TextRecognition {
@@ -62,9 +62,8 @@ class TextRecognitionService : public shell::TextRecognition {
   void warmUpOCR() override;
 };
 
-// The History window's content over the controller's library and actions; null when `capture`
-// is the stand-in. `purge` runs after the retention picker changed.
-shell::ViewFactory makeHistoryViewFactory(shell::CaptureController& capture,
-                                          std::function<void()> purge);
+// The History window's content over the controller's library and actions. `purge` runs after the
+// retention picker changed.
+shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, std::function<void()> purge);
 
 }  // namespace orvixel

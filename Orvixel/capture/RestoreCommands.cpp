@@ -1,6 +1,9 @@
-// Commands on captures already stored and on images from outside: bring the newest back as a
-// card, open captures and images in the editor, save every card.
-#include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/capture/RestoreCommands.h"
+
+#include "Orvixel/capture/CaptureActions.h"
+#include "Orvixel/capture/CaptureDelivery.h"
+#include "Orvixel/capture/CaptureNeighbours.h"
+#include "Orvixel/capture/CapturePrompts.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Thumbnail.h"
 #include "Orvixel/library/Library.h"
@@ -26,71 +29,79 @@ std::optional<CaptureRecord> latestOf(const Library& library, std::optional<QStr
 
 }  // namespace
 
-void CaptureController::restoreLast() {
+RestoreCommands::RestoreCommands(Library& library, CapturePrompts& prompts, CaptureEditor& editor,
+                                 CaptureActions& actions, CaptureDelivery& delivery)
+    : library_(library),
+      prompts_(prompts),
+      editor_(editor),
+      actions_(actions),
+      delivery_(delivery) {}
+
+void RestoreCommands::restoreLast() {
   const std::optional<CaptureRecord> record = latestOf(library_, std::nullopt);
   if (!record) {
-    prompts_->toast(QStringLiteral("No captures yet"), std::nullopt, 2.5);
+    prompts_.toast(QStringLiteral("No captures yet"), std::nullopt, 2.5);
     return;
   }
-  if (quick_->model().cardForCapture(record->id)) return;
+  if (actions_.quickAccess().model().cardForCapture(record->id)) return;
   const QString picturePath = record->isMovie()
                                   ? QDir(library_.captures()).filePath(record->id + ".poster.jpg")
                                   : library_.captureFilePath(*record);
-  QImage picture = makeThumbnail(picturePath, kCardPictureSide);
-  if (picture.isNull()) picture = placeholderPicture();
+  QImage picture = makeThumbnail(picturePath, CaptureDelivery::kCardPictureSide);
+  if (picture.isNull()) picture = CaptureDelivery::placeholderPicture();
   picture.setDevicePixelRatio(1);
-  const Card card = showCard(picture);
+  const Card card = delivery_.showCard(picture);
   card->setRecord(*record);
 }
 
-void CaptureController::annotateLast() {
+void RestoreCommands::annotateLast() {
   const std::optional<CaptureRecord> record = latestOf(library_, QStringLiteral("image"));
   if (!record) {
-    prompts_->toast(QStringLiteral("No screenshots yet"), std::nullopt, 2.5);
+    prompts_.toast(QStringLiteral("No screenshots yet"), std::nullopt, 2.5);
     return;
   }
-  editor_->openEditor(*record, library_);
+  editor_.openEditor(*record, library_);
 }
 
-void CaptureController::annotateFile() {
+void RestoreCommands::annotateFile() {
   const std::optional<QString> path =
-      prompts_->openImagePanel(QStringLiteral("Choose an image to annotate"));
+      prompts_.openImagePanel(QStringLiteral("Choose an image to annotate"));
   if (!path || path->isEmpty()) return;
   QImageReader reader(*path);
   const QImage image = reader.read();
   if (image.isNull()) {
-    prompts_->toast(QStringLiteral("Couldn't open the image"), QFileInfo(*path).fileName(), 2.5);
+    prompts_.toast(QStringLiteral("Couldn't open the image"), QFileInfo(*path).fileName(), 2.5);
     return;
   }
   annotateImage(image);
 }
 
-void CaptureController::annotateClipboard() {
+void RestoreCommands::annotateClipboard() {
   const QMimeData* data = clipboard().current();
   QImage image;
   if (data && data->hasImage()) image = qvariant_cast<QImage>(data->imageData());
   if (image.isNull()) {
-    prompts_->toast(QStringLiteral("No image on the clipboard"), std::nullopt, 2.5);
+    prompts_.toast(QStringLiteral("No image on the clipboard"), std::nullopt, 2.5);
     return;
   }
   annotateImage(image);
 }
 
-void CaptureController::annotateImage(const QImage& image) {
+void RestoreCommands::annotateImage(const QImage& image) {
   CaptureRecord record;
   try {
     record = library_.saveImageCapture(image, imageFormatIsJPEG(), 1);
   } catch (const std::exception& error) {
-    prompts_->alert(QStringLiteral("Couldn't open the image"), describeError(error));
+    prompts_.alert(QStringLiteral("Couldn't open the image"), describeError(error));
     return;
   }
-  editor_->openEditor(record, library_);
+  editor_.openEditor(record, library_);
 }
 
-void CaptureController::saveAllCards() {
-  const QList<Card> cards = quick_->model().items();
+void RestoreCommands::saveAllCards() {
+  const QList<Card> cards = actions_.quickAccess().model().items();
   for (const Card& card : cards)
-    if (card->record()) saveCard(card, SaveMode::folder);
+    if (card->record()) actions_.saveCard(card, SaveMode::folder);
 }
 
 }  // namespace orvixel

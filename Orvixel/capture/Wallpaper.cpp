@@ -2,12 +2,14 @@
 
 #include "Orvixel/capture/HexColor.h"
 #include "Orvixel/core/Prefs.h"
+#include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/screen/DesktopPicture.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QScreen>
 #include <QSet>
@@ -38,6 +40,12 @@ QSet<FileKey>& failedImages() {
   return failed;
 }
 
+// The caches are filled from the GUI thread and from background decoding.
+QMutex& cacheMutex() {
+  static QMutex mutex;
+  return mutex;
+}
+
 constexpr qsizetype kMaxCachedImages = 4;
 
 int screenIndex(const QScreen* screen) {
@@ -58,11 +66,15 @@ std::optional<QImage> loadImage(const QUrl& fileUrl) {
   const QFileInfo info(fileUrl.toLocalFile());
   const FileKey key{info.absoluteFilePath(), info.exists() ? info.size() : -1,
                     info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0};
-  if (auto it = imageCache().constFind(key); it != imageCache().constEnd()) return *it;
-  if (failedImages().contains(key)) return std::nullopt;
+  {
+    QMutexLocker lock(&cacheMutex());
+    if (auto it = imageCache().constFind(key); it != imageCache().constEnd()) return *it;
+    if (failedImages().contains(key)) return std::nullopt;
+  }
   QImageReader reader(key.path);  // keeps Qt's allocation limit against oversized pictures
   reader.setAutoTransform(true);
   QImage image = reader.read();
+  QMutexLocker lock(&cacheMutex());
   if (image.isNull()) {
     failedImages().insert(key);
     return std::nullopt;
@@ -72,7 +84,13 @@ std::optional<QImage> loadImage(const QUrl& fileUrl) {
   return image;
 }
 
+QCoro::Task<> preloadImage(const QUrl& fileUrl) {
+  auto load = [fileUrl] { loadImage(fileUrl); };
+  return runInBackground(std::move(load), Priority::Utility);
+}
+
 void clearImageCaches() {
+  QMutexLocker lock(&cacheMutex());
   imageCache().clear();
   failedImages().clear();
 }
@@ -80,6 +98,14 @@ void clearImageCaches() {
 std::optional<QUrl> desktopImageURL(const QScreen* screen) {
   if (!screen) return std::nullopt;
   return desktopPictures().pictureOf(screen->name(), screenIndex(screen)).url;
+}
+
+QCoro::Task<std::optional<QUrl>> desktopImageURLInBackground(const QScreen* screen) {
+  if (!screen) co_return std::nullopt;
+  const QString name = screen->name();
+  const int index = screenIndex(screen);
+  auto lookUp = [name, index] { return desktopPictures().pictureOf(name, index).url; };
+  co_return co_await runInBackground(std::move(lookUp), Priority::Utility);
 }
 
 DesktopImage desktopImage(const QScreen* screen) {

@@ -3,6 +3,7 @@
 #include "platform/geometry/ScreenInfo.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
@@ -33,6 +34,11 @@ QHash<DisplayID, Snapshot>& snapshots();
 // Whether the display of `screen` needs a new snapshot: none yet, another desktop picture, or
 // more than 300 s old; never in the plain-colour mode.
 bool isStale(const QScreen* screen);
+// The same with the screen's current desktop picture already looked up; false at once in the
+// plain-colour mode.
+bool isStale(const QScreen* screen, const std::optional<QUrl>& currentURL);
+// Whether snapshots are kept at all (not in the plain-colour mode).
+bool snapshotsWanted();
 // Marks every snapshot stale, keeping its picture.
 void invalidateSnapshots();
 
@@ -41,7 +47,11 @@ QColor color();
 
 // A decoded picture file, through a cache of at most four keyed by path, size and modification
 // time; a file that failed to decode is not read again until it changes.
+// Safe from any thread.
 std::optional<QImage> loadImage(const QUrl& fileUrl);
+// Decodes the picture into that cache in background work, so the desktop cover's next look-up
+// of it does not decode on the GUI thread.
+QCoro::Task<> preloadImage(const QUrl& fileUrl);
 
 struct DesktopImage {
   std::optional<QImage> picture;
@@ -52,6 +62,9 @@ struct DesktopImage {
 DesktopImage desktopImage(const QScreen* screen);
 // The current desktop picture's identifier of a screen, when the desktop names one.
 std::optional<QUrl> desktopImageURL(const QScreen* screen);
+// The same, looked up in background work (the desktop's settings tools may take a while); the
+// screen is read at the call.
+QCoro::Task<std::optional<QUrl>> desktopImageURLInBackground(const QScreen* screen);
 
 struct CoverContent {
   std::optional<QImage> picture;

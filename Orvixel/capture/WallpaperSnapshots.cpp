@@ -26,11 +26,23 @@ QHash<DisplayID, Snapshot>& snapshots() {
   return table;
 }
 
+bool snapshotsWanted() {
+  return defaults().stringValue(key::wallpaperMode) != "color";
+}
+
 bool isStale(const QScreen* screen) {
-  if (defaults().stringValue(key::wallpaperMode) == "color") return false;
+  if (!snapshotsWanted()) return false;
   const auto it = snapshots().constFind(displayIDOfScreen(screen));
   if (it == snapshots().constEnd()) return true;
   if (desktopImageURL(screen) != it->url) return true;
+  return it->at.msecsTo(clock()()) > kMaxSnapshotAgeSeconds * 1000;
+}
+
+bool isStale(const QScreen* screen, const std::optional<QUrl>& currentURL) {
+  if (!snapshotsWanted()) return false;
+  const auto it = snapshots().constFind(displayIDOfScreen(screen));
+  if (it == snapshots().constEnd()) return true;
+  if (currentURL != it->url) return true;
   return it->at.msecsTo(clock()()) > kMaxSnapshotAgeSeconds * 1000;
 }
 

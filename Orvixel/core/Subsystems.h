@@ -22,10 +22,9 @@ enum class CaptureAction { copy = 0, save = 1, upload = 2, annotate = 3, standar
 // from it.
 using StartInstant = std::chrono::steady_clock::time_point;
 
-// The entry points the application shell calls in the other subsystems. Each subsystem derives
-// its real class from the matching interface here; until it is connected in Services.cpp the
-// default implementation stands in and only logs that the feature is unavailable, so nothing the
-// user sees pretends to work.
+// The entry points the application shell calls in the other subsystems: pure interfaces, each
+// holding only what its callers need. Each subsystem derives its real class from the matching
+// interface; until it is connected in Services.cpp a stand-in of Unavailable.h takes its place.
 namespace shell {
 
 // Pixel capture of displays and windows.
@@ -33,7 +32,7 @@ class CaptureEngine {
  public:
   virtual ~CaptureEngine() = default;
   // Installs the observers of screen and window changes and starts the content warm-up.
-  virtual void start();
+  virtual void start() = 0;
 };
 
 // The capture files on disk and their history database.
@@ -42,7 +41,7 @@ class Library {
   virtual ~Library() = default;
   // Removes the captures older than `days` (none when days < 1) and returns how many old rows it
   // handled. Runs off the main thread; throws an orvixel::Error when the database fails.
-  virtual int purgeExpired(int days, const QDateTime& now);
+  virtual int purgeExpired(int days, const QDateTime& now) = 0;
 };
 
 // The library's folder: "Orvixel" in the user's data folder ($XDG_DATA_HOME).
@@ -59,12 +58,12 @@ class QuickAccessController {
  public:
   virtual ~QuickAccessController() = default;
   // Hides the card panel while it is visible, or shows it again while it has cards.
-  virtual void toggleVisibility();
+  virtual void toggleVisibility() = 0;
   // Dismisses every open card, each with its own animation.
-  virtual void dismissAll();
+  virtual void dismissAll() = 0;
   // Re-places the card panel after its corner, screen or card size changed; without cards it
   // stays hidden.
-  virtual void settleOnChosenScreen() {}
+  virtual void settleOnChosenScreen() = 0;
 };
 
 // A screenshot command as the permission gate runs it: asynchronous, may throw.
@@ -77,39 +76,36 @@ class CaptureController {
 
   // Takes the start instant, checks Screen Recording access and runs the operation in a main-thread
   // task (or opens the permission window instead). Returns at once.
-  virtual void withScreenPermission(CaptureOperation operation);
+  virtual void withScreenPermission(CaptureOperation operation) = 0;
 
   // The commands handed to the gate.
-  virtual QCoro::Task<> captureArea(CaptureAction action, StartInstant start);
-  virtual QCoro::Task<> captureWindow(StartInstant start);
-  virtual QCoro::Task<> captureFullscreen(StartInstant start);
-  virtual QCoro::Task<> captureText(bool oneLine, StartInstant start);
-  virtual QCoro::Task<> selfTimer(StartInstant start);
-  virtual QCoro::Task<> captureScrolling(StartInstant start);
+  virtual QCoro::Task<> captureArea(CaptureAction action, StartInstant start) = 0;
+  virtual QCoro::Task<> captureWindow(StartInstant start) = 0;
+  virtual QCoro::Task<> captureFullscreen(StartInstant start) = 0;
+  virtual QCoro::Task<> captureText(bool oneLine, StartInstant start) = 0;
+  virtual QCoro::Task<> selfTimer(StartInstant start) = 0;
+  virtual QCoro::Task<> captureScrolling(StartInstant start) = 0;
   // Counts its own usage event and goes through the gate itself.
-  virtual void capturePreviousArea();
+  virtual void capturePreviousArea() = 0;
 
   // Commands on stored captures and on images from outside.
-  virtual void restoreLast();
-  virtual void annotateLast();
-  virtual void annotateFile();
-  virtual void annotateClipboard();
-  virtual void saveAllCards();
+  virtual void restoreLast() = 0;
+  virtual void annotateLast() = 0;
+  virtual void annotateFile() = 0;
+  virtual void annotateClipboard() = 0;
+  virtual void saveAllCards() = 0;
 
   // Picks up the uploads a previous run left unfinished. Called once at launch.
-  virtual void resumePendingUploads();
+  virtual void resumePendingUploads() = 0;
 
   // The newest captures with a share link, newest first, at most `limit`. Throws when the
   // database read fails.
-  virtual std::vector<RecentUpload> recentUploads(int limit);
-  // The form in which a share link is copied (by `cloudCopy`).
-  virtual QString linkToCopy(const QString& shareUrl) const;
+  virtual std::vector<RecentUpload> recentUploads(int limit) = 0;
+  // The form in which a share link is copied (by `cloudCopy`; see orvixel::linkToCopy).
+  virtual QString linkToCopy(const QString& shareUrl) const = 0;
 
   // The Quick Access cards; never null.
-  virtual QuickAccessController& quick();
-
- private:
-  QuickAccessController unavailableQuick_;
+  virtual QuickAccessController& quick() = 0;
 };
 
 // The recording workflow. Observable: the real class emits the signals when the values change.
@@ -122,17 +118,17 @@ class RecordingController : public QObject {
 
   using QObject::QObject;
 
-  virtual State state() const { return State::idle; }
+  virtual State state() const = 0;
   // Seconds recorded so far, paused time excluded.
-  virtual double elapsed() const { return 0; }
+  virtual double elapsed() const = 0;
 
   // Starts the recording workflow when idle (or opens the permission window).
-  virtual void recordScreen();
-  virtual void togglePause();
-  virtual void restartRecording();
-  virtual void stopRecording(bool save);
+  virtual void recordScreen() = 0;
+  virtual void togglePause() = 0;
+  virtual void restartRecording() = 0;
+  virtual void stopRecording(bool save) = 0;
   // Records for `seconds` along the scripted self-test; returns when done.
-  virtual QCoro::Task<> runSelfTest(double seconds);
+  virtual QCoro::Task<> runSelfTest(double seconds) = 0;
 
  signals:
   void stateChanged(orvixel::shell::RecordingController::State state);
@@ -143,8 +139,8 @@ class RecordingController : public QObject {
 class DesktopCover {
  public:
   virtual ~DesktopCover() = default;
-  virtual void showDesktopCover(bool force);
-  virtual void hideDesktopCover();
+  virtual void showDesktopCover(bool force) = 0;
+  virtual void hideDesktopCover() = 0;
 };
 
 // The bearer token of the cloud account, kept in the Secret Service.
@@ -152,7 +148,7 @@ class TokenStore {
  public:
   virtual ~TokenStore() = default;
   // The stored token, or nothing when none is stored or it cannot be read; never throws.
-  virtual std::optional<QString> read() const;
+  virtual std::optional<QString> read() const = 0;
 };
 
 // The cloud account.
@@ -160,7 +156,7 @@ class Account {
  public:
   virtual ~Account() = default;
   // Refreshes the account when a token is stored; without one it ends at once, without a request.
-  virtual QCoro::Task<> refreshAccount();
+  virtual QCoro::Task<> refreshAccount() = 0;
 };
 
 // Local notifications and their clicks.
@@ -168,7 +164,7 @@ class Notifier {
  public:
   virtual ~Notifier() = default;
   // Starts receiving clicks on the program's notifications.
-  virtual void becomeDelegate();
+  virtual void becomeDelegate() = 0;
 };
 
 // The cloud's notification feed.
@@ -176,7 +172,7 @@ class NotificationPoller {
  public:
   virtual ~NotificationPoller() = default;
   // Polls now and every 60 s while signed in, and once after each wake.
-  virtual void start();
+  virtual void start() = 0;
 };
 
 // Text recognition.
@@ -185,7 +181,7 @@ class TextRecognition {
   virtual ~TextRecognition() = default;
   // Runs the recogniser once on a small blank image so that the first text capture starts fast.
   // Blocking; called on a background thread; its outcome is ignored.
-  virtual void warmUpOCR();
+  virtual void warmUpOCR() = 0;
 };
 
 // Makes the content of an application window (the History view, the settings root view). A

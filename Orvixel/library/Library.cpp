@@ -1,6 +1,7 @@
 #include "Orvixel/library/Library.h"
 
 #include "Orvixel/core/Thumbnail.h"
+#include "platform/core/Tasks.h"
 #include "platform/imageio/PngEncoder.h"
 #include "platform/log/Loggers.h"
 
@@ -14,7 +15,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <functional>
@@ -141,7 +141,7 @@ CaptureRecord Library::saveImageCapture(const QImage& image, bool jpeg, double s
   // The thumbnail is made from the image in memory beside the encoding of the file; it is
   // removed again when the file cannot be written, so a failed save leaves neither.
   QFuture<void> thumbnailWritten =
-      QtConcurrent::run([&image, &thumbnail] { writeThumbnail(image, thumbnail, kThumbnailSize); });
+      startInBackground([&image, &thumbnail] { writeThumbnail(image, thumbnail, kThumbnailSize); });
   try {
     writeImageFile(path, image, jpeg, scale);
   } catch (...) {
@@ -207,6 +207,11 @@ void Library::deleteCaptureFiles(const CaptureRecord& record) const {
         sidecar + QStringLiteral(".cursor.json")}) {
     QFile::remove(path);
   }
+}
+
+void Library::deleteCapture(const CaptureRecord& record) const {
+  deleteCaptureFiles(record);
+  store_->deleteRecord(record.id);
 }
 
 qint64 Library::purgeExpired(int days, const QDateTime& now) const {

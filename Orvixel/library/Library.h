@@ -58,6 +58,9 @@ class Library {
                                   const QJsonObject& document, double scale) const;
   // Removes the capture file, thumbnail and sidecars that exist; never fails; the row stays.
   void deleteCaptureFiles(const CaptureRecord& record) const;
+  // Deletes a capture the user asked to delete: its files, then its row. Throws when the row
+  // cannot be removed (the files are gone by then; the row stays listed).
+  void deleteCapture(const CaptureRecord& record) const;
   // Deletes the files of every capture created more than `days` × 24 h before `now`, and their
   // rows unless uploaded (an uploaded row keeps its link). Captures whose upload is running are
   // left alone. Returns the number of old rows read; fewer than 1 day does nothing.

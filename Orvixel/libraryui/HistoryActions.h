@@ -24,7 +24,7 @@ struct HistoryContext {
   std::function<void(const CaptureRecord&)> makeGIF;
   // Opens an image capture in the editor.
   std::function<void(const CaptureRecord&)> openEditor;
-  // Opens a file with its default application; QDesktopServices when empty.
+  // Opens a file with its default application; the desktop opener when empty.
   std::function<void(const QString& filePath)> openFile;
   // The library purge, run after the retention picker changed.
   std::function<void()> purge;

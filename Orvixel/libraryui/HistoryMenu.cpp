@@ -5,12 +5,12 @@
 #include "Orvixel/libraryui/QuickAccessController.h"
 #include "platform/defaults/Defaults.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
+#include "platform/clipboard/Clipboard.h"
+#include "platform/session/DesktopOpener.h"
+
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QUrl>
+#include <QMimeData>
 
 namespace orvixel {
 namespace {
@@ -23,7 +23,7 @@ QString filePath(const CaptureRecord& record, const HistoryContext& context) {
 
 void openFile(const QString& path, const HistoryContext& context) {
   if (context.openFile) return context.openFile(path);
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  DesktopOpener::openFile(path);
 }
 
 }  // namespace
@@ -49,9 +49,8 @@ std::vector<HistoryMenuItem> historyMenuItems(const CaptureRecord& record, bool 
 
 void deleteFromHistory(const CaptureRecord& record, const HistoryContext& context) {
   if (context.library) {
-    context.library->deleteCaptureFiles(record);
     try {
-      context.library->deleteRecord(record.id);
+      context.library->deleteCapture(record);
     } catch (const std::exception&) {
       // The row stays listed with its placeholder; a second Delete removes it.
     }
@@ -85,9 +84,9 @@ void runHistoryAction(Action action, const CaptureRecord& record, const HistoryC
       break;
     case Action::CopyLink:
       if (record.shareUrl) {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(*record.shareUrl);
+        auto data = std::make_unique<QMimeData>();
+        data->setText(*record.shareUrl);
+        clipboard().write(std::move(data));
       }
       break;
     case Action::Upload:

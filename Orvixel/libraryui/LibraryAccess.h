@@ -24,10 +24,9 @@ class LibraryAccess {
   // The name the capture carries when it leaves the library, without extension.
   virtual QString exportName(const CaptureRecord& record) const = 0;
 
-  // Removes the capture file, its thumbnail and sidecars; missing files are no error.
-  virtual void deleteCaptureFiles(const CaptureRecord& record) = 0;
-  // Removes the history row; throws on a database failure.
-  virtual void deleteRecord(const QString& id) = 0;
+  // Removes the capture file, its thumbnail and sidecars (missing files are no error), then the
+  // history row; throws on a database failure.
+  virtual void deleteCapture(const CaptureRecord& record) = 0;
   // Copies the capture into `folder` under its export name; throws on failure.
   virtual void exportCapture(const CaptureRecord& record, const QString& folder) = 0;
 

@@ -2,7 +2,7 @@
 
 #include "Orvixel/libraryui/LibraryAccess.h"
 #include "Orvixel/libraryui/QuickAccessModel.h"
-#include "Orvixel/libraryui/TimerSource.h"
+#include "platform/core/TimerSource.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -4,6 +4,7 @@
 #include "Orvixel/libraryui/QuickAccessController.h"
 #include "Orvixel/libraryui/QuickAccessSettings.h"
 #include "Orvixel/libraryui/ThumbnailCard.h"
+#include "platform/core/TimerSource.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/ui/FloatingPanel.h"
 
@@ -36,7 +37,7 @@ void disposeWhenNoDrag(ThumbnailCard* widget) {
   }
   widget->hide();
   QPointer<ThumbnailCard> guard(widget);
-  QTimer::singleShot(50, widget, [guard] {
+  timerSource().schedule(0.05, [guard] {
     if (guard) disposeWhenNoDrag(guard);
   });
 }

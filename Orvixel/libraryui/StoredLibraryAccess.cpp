@@ -45,12 +45,8 @@ QString StoredLibraryAccess::exportName(const CaptureRecord& record) const {
   return library_.exportName(record);
 }
 
-void StoredLibraryAccess::deleteCaptureFiles(const CaptureRecord& record) {
-  library_.deleteCaptureFiles(record);
-}
-
-void StoredLibraryAccess::deleteRecord(const QString& id) {
-  library_.store().deleteRecord(id);
+void StoredLibraryAccess::deleteCapture(const CaptureRecord& record) {
+  library_.deleteCapture(record);
 }
 
 void StoredLibraryAccess::exportCapture(const CaptureRecord& record, const QString& folder) {

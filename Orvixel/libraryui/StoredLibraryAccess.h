@@ -14,8 +14,7 @@ class StoredLibraryAccess : public LibraryAccess {
   QString capturePath(const CaptureRecord& record) const override;
   QString thumbnailPath(const CaptureRecord& record) const override;
   QString exportName(const CaptureRecord& record) const override;
-  void deleteCaptureFiles(const CaptureRecord& record) override;
-  void deleteRecord(const QString& id) override;
+  void deleteCapture(const CaptureRecord& record) override;
   void exportCapture(const CaptureRecord& record, const QString& folder) override;
   std::unique_ptr<Observation> observeRecent(std::optional<QString> kind,
                                              std::function<void(Rows)> onResult,

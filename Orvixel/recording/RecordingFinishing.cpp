@@ -4,6 +4,7 @@
 // the row is stored, so a failure never loses the recording.
 
 #include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Thumbnail.h"
 #include "Orvixel/library/Library.h"
@@ -138,7 +139,7 @@ QCoro::Task<> RecordingController::finishSaved(const RecordingResult& result, co
   if (!insertRow(row)) co_return;
   QFile::remove(p.raw);
   if (gif) QFile::remove(p.mp4);
-  capture_.deliverRecording(row, poster);
+  capture_.delivery().deliverRecording(row, poster);
 }
 
 void RecordingController::fallback(const RecordingResult& result, const QString& id,
@@ -157,7 +158,7 @@ void RecordingController::fallback(const RecordingResult& result, const QString&
                            QStringLiteral("It's in History as a .mov file. ") + error);
   const CaptureRecord row =
       rowFor(id, QStringLiteral("video"), id + QStringLiteral(".mov"), 0, 0, 0, sizeOf(p.mov));
-  if (insertRow(row)) capture_.deliverRecording(row, std::nullopt);
+  if (insertRow(row)) capture_.delivery().deliverRecording(row, std::nullopt);
 }
 
 bool RecordingController::insertRow(const CaptureRecord& record) {

@@ -1,18 +1,14 @@
 #include "platform/core/Tasks.h"
 
+#include "platform/core/TimerSource.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QCoroTimer>
-#include <QTimer>
 
 namespace orvixel {
 
 QCoro::Task<> sleepFor(std::chrono::milliseconds length) {
-  QTimer timer;
-  timer.setTimerType(Qt::PreciseTimer);
-  timer.setSingleShot(true);
-  timer.start(std::max(length, std::chrono::milliseconds(0)));
-  co_await timer;
+  co_await sleepOn(timerSource(), double(std::max<qint64>(length.count(), 0)) / 1000.0);
 }
 
 QCoro::Task<> sleepForSeconds(double seconds) {

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <chrono>
@@ -28,8 +29,8 @@
 
 namespace orvixel {
 
-// Waits on the monotonic clock without blocking the thread's event loop. Zero or a negative
-// length resumes on the next turn of the loop. The awaiting thread must run an event loop.
+// Waits through the process-wide timer source without blocking the event loop. Zero or a
+// negative length resumes on the next turn of the loop. Main thread.
 QCoro::Task<> sleepFor(std::chrono::milliseconds length);
 QCoro::Task<> sleepForSeconds(double seconds);
 
@@ -130,6 +131,14 @@ inline auto toMainThread() {
 enum class Priority { Background, Utility, UserInitiated };
 
 QThreadPool& threadPool(Priority priority);
+
+// Starts `fn` on the pool of `priority` for a caller that blocks on the result (code that is
+// itself background work); waiting on the future runs `fn` in the waiting thread when no pool
+// thread has taken it yet.
+template <typename F>
+auto startInBackground(F fn, Priority priority = Priority::UserInitiated) {
+  return QtConcurrent::run(&threadPool(priority), std::move(fn));
+}
 
 // Runs `fn` on a pool thread and resumes the awaiter, on its own thread, with the result. An
 // exception thrown by `fn` is rethrown to the awaiter unchanged.

@@ -1,7 +1,8 @@
 #include "platform/db/Observation.h"
 
+#include "platform/core/Tasks.h"
+
 #include <QMetaObject>
-#include <QThreadPool>
 
 #include <mutex>
 
@@ -60,7 +61,7 @@ void Observation::schedule(const std::shared_ptr<Shared>& shared, const CommitCh
     }
     shared->running = true;
   }
-  QThreadPool::globalInstance()->start([shared] { fetchLoop(shared); });
+  threadPool(Priority::UserInitiated).start([shared] { fetchLoop(shared); });
 }
 
 void Observation::fetchLoop(const std::shared_ptr<Shared>& shared) {

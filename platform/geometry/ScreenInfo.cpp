@@ -1,8 +1,8 @@
 #include "platform/geometry/ScreenInfo.h"
 
+#include "platform/screen/X11Connection.h"
 #include "platform/screen/XcbReply.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHash>
@@ -182,12 +182,6 @@ QHash<QString, DisplayID> readOutputIds(xcb_connection_t* c) {
   return ids;
 }
 
-xcb_connection_t* x11Connection() {
-  if (!qGuiApp) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-
 // RandR output ids by screen name, refreshed whenever a name is not found.
 DisplayID randrOutputOf(xcb_connection_t* c, const QString& name) {
   static QMutex mutex;
@@ -228,7 +222,7 @@ QScreen* screenUnderMouse() {
 
 DisplayID displayIDOfScreen(const QScreen* screen) {
   if (!screen) return 0;
-  if (xcb_connection_t* c = x11Connection()) return randrOutputOf(c, screen->name());
+  if (xcb_connection_t* c = x11::connection()) return randrOutputOf(c, screen->name());
   const auto list = screenList();
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i] == screen) return DisplayID(i + 1);

@@ -1,6 +1,7 @@
 #include "platform/input/X11KeyGrabber.h"
 
 #include "platform/log/Loggers.h"
+#include "platform/screen/X11Connection.h"
 #include "platform/screen/XcbReply.h"
 
 #include <QGuiApplication>
@@ -55,9 +56,8 @@ uint32_t keysymForQtKey(int key) {
 }
 
 X11KeyGrabber::X11KeyGrabber(QObject* parent) : KeyGrabber(parent) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !x11->connection()) return;
-  connection_ = x11->connection();
+  if (!x11::connection()) return;
+  connection_ = x11::connection();
   const xcb_setup_t* setup = xcb_get_setup(connection_);
   root_ = xcb_setup_roots_iterator(setup).data->root;
   numLockMask_ = lockMask();

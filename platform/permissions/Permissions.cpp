@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include "platform/core/ProcessWide.h"
+#include "platform/screen/X11Connection.h"
 
 #include <xcb/xcb.h>
 
@@ -17,8 +18,8 @@ bool waylandSession() {
 // one opened and closed for the question.
 bool xDisplayReachable() {
   if (qGuiApp && QGuiApplication::platformName() == "xcb") {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 && x11->connection() && !xcb_connection_has_error(x11->connection());
+    xcb_connection_t* qt = x11::connection();
+    return qt && !xcb_connection_has_error(qt);
   }
   if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -196,9 +197,13 @@ DesktopPicture LinuxDesktopPictures::read(const QString& screenName, int screenI
 DesktopPicture LinuxDesktopPictures::pictureOf(const QString& screenName, int screenIndex) const {
   const QString key = screenName + '#' + QString::number(screenIndex);
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  auto it = cache_.find(key);
-  if (it != cache_.end() && now - it->at < kCacheMs && now >= it->at) return it->picture;
+  {
+    QMutexLocker lock(&cacheMutex_);
+    auto it = cache_.find(key);
+    if (it != cache_.end() && now - it->at < kCacheMs && now >= it->at) return it->picture;
+  }
   DesktopPicture picture = read(screenName, screenIndex);
+  QMutexLocker lock(&cacheMutex_);
   cache_.insert(key, {now, picture});
   return picture;
 }

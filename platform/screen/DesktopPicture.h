@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QUrl>
 
@@ -22,6 +23,7 @@ struct DesktopPicture {
 // Where the desktop pictures come from.
 class DesktopPictureSource {
  public:
+  // Safe to call from any thread.
   virtual ~DesktopPictureSource() = default;
   // The picture of the screen with output name `screenName`, `screenIndex`-th in the screen list.
   virtual DesktopPicture pictureOf(const QString& screenName, int screenIndex) const = 0;
@@ -32,7 +34,8 @@ class DesktopPictureSource {
 // primary-color; picture-options), KDE Plasma from its desktop configuration file
 // (plasma-org.kde.plasma.desktop-appletsrc), Xfce from its xfconf channel file
 // (xfce4-desktop.xml). Tools run with fixed argument lists and a short time limit; nothing is
-// ever written. On other desktops (or a bare window manager) no picture is known: the root
+// ever written; a tool can take up to a second, so callers on the GUI thread ask from background
+// work where they can. On other desktops (or a bare window manager) no picture is known: the root
 // window's background pixmap, which the screen layer reads, stands in for it. Answers are kept
 // for a second so repeated questions during one capture run no program twice.
 class LinuxDesktopPictures : public DesktopPictureSource {
@@ -53,6 +56,7 @@ class LinuxDesktopPictures : public DesktopPictureSource {
     qint64 at = 0;
     DesktopPicture picture;
   };
+  mutable QMutex cacheMutex_;  // asked from the GUI thread and from background work
   mutable QHash<QString, Cached> cache_;
 };
 

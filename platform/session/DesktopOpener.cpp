@@ -67,15 +67,4 @@ DesktopOpener::Opener DesktopOpener::setOpener(Opener opener) {
   return opener;
 }
 
-ScopedDesktopOpener::ScopedDesktopOpener(bool answer) {
-  previous_ = DesktopOpener::setOpener([this, answer](const QUrl& url) {
-    opened_ << url;
-    return answer;
-  });
-}
-
-ScopedDesktopOpener::~ScopedDesktopOpener() {
-  DesktopOpener::setOpener(std::move(previous_));
-}
-
 }  // namespace orvixel

@@ -8,7 +8,8 @@
 namespace orvixel {
 
 // Opens web pages, files and folders with the user's preferred programs, through the desktop
-// (xdg-open / the portal). Tests install an opener to see what would be opened instead.
+// (xdg-open / the portal). Tests install an opener to see what would be opened instead
+// (tests/support/ScopedDesktopOpener.h).
 class DesktopOpener {
  public:
   using Opener = std::function<bool(const QUrl& url)>;
@@ -23,18 +24,6 @@ class DesktopOpener {
 
   // Replaces the desktop while installed; an empty opener restores it. Returns the previous one.
   static Opener setOpener(Opener opener);
-};
-
-// Installs a recording opener for its lifetime (tests).
-class ScopedDesktopOpener {
- public:
-  explicit ScopedDesktopOpener(bool answer = true);
-  ~ScopedDesktopOpener();
-  const QList<QUrl>& opened() const { return opened_; }
-
- private:
-  QList<QUrl> opened_;
-  DesktopOpener::Opener previous_;
 };
 
 }  // namespace orvixel

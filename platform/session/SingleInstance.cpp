@@ -51,7 +51,7 @@ SingleInstance::SingleInstance(QObject* parent)
     : SingleInstance(QDBusConnection::sessionBus(), serviceName, parent) {}
 
 SingleInstance::SingleInstance(const QDBusConnection& bus, QString name, QObject* parent)
-    : QObject(parent), bus_(bus), name_(std::move(name)) {
+    : AppInstance(parent), bus_(bus), name_(std::move(name)) {
   new ApplicationAdaptor(this);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/session/AppInstance.h"
+
 #include <QDBusConnection>
-#include <QObject>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -14,15 +15,12 @@ namespace orvixel {
 // `--replace` makes the new instance take the name over: the running one asked for the name with
 // replacement allowed and emits `replaced` when it loses it, so the application can quit.
 // Without a session bus the program runs alone (role Alone) and logs it.
-class SingleInstance : public QObject {
+class SingleInstance : public AppInstance {
   Q_OBJECT
 
  public:
-  enum class Role {
-    Primary,    // we own the name; requests arrive as signals
-    Secondary,  // another instance owns it; forward() and exit
-    Alone,      // no session bus (or the name could not be had): run without forwarding
-  };
+  // Primary: we own the name; Secondary: another instance owns it; Alone: no session bus (or the
+  // name could not be had).
 
   static constexpr const char* serviceName = "app.orvixel.Orvixel";
   static constexpr const char* objectPath = "/app/orvixel/Orvixel";
@@ -34,19 +32,12 @@ class SingleInstance : public QObject {
   ~SingleInstance() override;
 
   // Claims the name (taking it over from a running instance when `replace`).
-  Role start(bool replace = false);
-  Role role() const { return role_; }
+  Role start(bool replace = false) override;
+  Role role() const override { return role_; }
 
   // As Secondary: hands `urls` to the running instance (Open), or Activate when empty. Returns
   // whether the running instance accepted the call.
-  bool forward(const QStringList& urls);
-
- signals:
-  void activateRequested();
-  void openRequested(const QStringList& urls);
-  void actionRequested(const QString& name, const QVariantList& parameters);
-  // We lost the name to a newer instance started with --replace.
-  void replaced();
+  bool forward(const QStringList& urls) override;
 
  private slots:
   void onNameLost(const QString& name);

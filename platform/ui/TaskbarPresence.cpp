@@ -22,7 +22,7 @@ TaskbarPresence& TaskbarPresence::instance() {
   return *presence;
 }
 
-TaskbarPresence::TaskbarPresence(QObject* parent) : QObject(parent) {
+TaskbarPresence::TaskbarPresence(QObject* parent) : Taskbar(parent) {
   if (!qGuiApp) return;
   qGuiApp->installEventFilter(this);
   // Windows that were made before the first use get the policy too.

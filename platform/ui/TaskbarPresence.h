@@ -1,34 +1,27 @@
 #pragma once
 
-#include <QObject>
+#include "platform/ui/Taskbar.h"
 
 class QWindow;
 
 namespace orvixel {
-
-// Whether the program shows itself like a regular application (its windows in the taskbar) or
-// only as an accessory living in the tray (windows kept out of the taskbar).
-enum class ActivationPolicy { Regular, Accessory };
 
 // Applies the activation policy to every top-level window of ours: under Accessory each carries
 // _NET_WM_STATE_SKIP_TASKBAR, under Regular ordinary windows show in the taskbar. Windows that are
 // shown later get the current policy as they appear. Panels, menus and tool tips always stay out
 // of the taskbar whatever the policy. Make the instance at start, before the first window shows
 // (activate() makes it too). Main thread only.
-class TaskbarPresence : public QObject {
+class TaskbarPresence : public Taskbar {
   Q_OBJECT
 
  public:
   static TaskbarPresence& instance();
 
-  ActivationPolicy policy() const { return policy_; }
-  void setPolicy(ActivationPolicy policy);
+  ActivationPolicy policy() const override { return policy_; }
+  void setPolicy(ActivationPolicy policy) override;
 
   // Brings a window of ours forward and asks the window manager to give it focus.
   static void activate(QWidget* window);
-
- signals:
-  void policyChanged(orvixel::ActivationPolicy policy);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,7 +6,7 @@
 namespace orvixel {
 
 TrayItem::TrayItem(QObject* parent)
-    : QObject(parent), menu_(std::make_unique<QMenu>()), icon_(new QSystemTrayIcon(this)) {
+    : StatusItem(parent), menu_(std::make_unique<QMenu>()), icon_(new QSystemTrayIcon(this)) {
   icon_->setContextMenu(menu_.get());
   connect(menu_.get(), &QMenu::aboutToShow, this, &TrayItem::rebuildMenu);
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {

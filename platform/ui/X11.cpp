@@ -11,13 +11,6 @@
 
 namespace orvixel::x11 {
 
-xcb_connection_t* connection() {
-  auto* app = qGuiApp;
-  if (!app) return nullptr;
-  auto* native = app->nativeInterface<QNativeInterface::QX11Application>();
-  return native ? native->connection() : nullptr;
-}
-
 uint32_t rootWindow() {
   xcb_connection_t* c = connection();
   if (!c) return 0;

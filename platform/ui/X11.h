@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/screen/X11Connection.h"
 #include "platform/screen/XcbReply.h"
 
 #include <QByteArray>
@@ -8,8 +9,6 @@
 
 namespace orvixel::x11 {
 
-// Qt's own X connection, or null when the program does not run on X11 (offscreen, Wayland).
-xcb_connection_t* connection();
 // The root window of the default screen (0 without X11).
 uint32_t rootWindow();
 // The atom of `name`, interned once per name (0 without X11).

@@ -1,6 +1,6 @@
 #include "Orvixel/app/LaunchAtLogin.h"
 #include "platform/core/Error.h"
-#include "platform/session/DesktopOpener.h"
+#include "tests/support/ScopedDesktopOpener.h"
 
 #include <gtest/gtest.h>
 

@@ -288,7 +288,8 @@ TEST(ServicesDeathTest, ALibraryThatCannotBeOpenedStopsTheProgram) {
                                    throw Error("database disk image is malformed");
                                  }),
                "Orvixel can't open its library at /data/Orvixel: database disk image is malformed");
-  EXPECT_NE(openLibraryOrStop("/x", [] { return std::make_unique<shell::Library>(); }), nullptr);
+  EXPECT_NE(openLibraryOrStop("/x", [] { return std::make_unique<shell::UnavailableLibrary>(); }),
+            nullptr);
 }
 
 }  // namespace

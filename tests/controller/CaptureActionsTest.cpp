@@ -1,6 +1,6 @@
 #include "tests/controller/ControllerFixture.h"
 
-#include "platform/session/DesktopOpener.h"
+#include "tests/support/ScopedDesktopOpener.h"
 
 #include <QFile>
 #include <QMimeData>
@@ -17,20 +17,20 @@ class CaptureActionsTest : public ControllerTest {};
 
 TEST_F(CaptureActionsTest, CopyShowsCopiedThenClearsItTwoSecondsLater) {
   const Card card = storedCard();
-  controller_->copyCard(card);
+  controller_->actions().copyCard(card);
   EXPECT_EQ(card->message(), "Copied");
   EXPECT_TRUE(board().current()->hasFormat("image/png"));
   timers_->advance(1);
-  controller_->copyCard(card);  // a second copy within 2 s
-  timers_->advance(1.01);       // the first pending clear finds "Copied" and clears it early
+  controller_->actions().copyCard(card);  // a second copy within 2 s
+  timers_->advance(1.01);  // the first pending clear finds "Copied" and clears it early
   EXPECT_FALSE(card->message());
 }
 
 TEST_F(CaptureActionsTest, AReplacedMessageSurvivesAnEarlierClear) {
   const Card card = storedCard();
-  controller_->copyCard(card);
+  controller_->actions().copyCard(card);
   timers_->advance(1);
-  controller_->saveCard(card, SaveMode::folder);
+  controller_->actions().saveCard(card, SaveMode::folder);
   timers_->advance(1.5);
   EXPECT_EQ(card->message(), "Saved to Saved");
   timers_->advance(1);
@@ -40,7 +40,7 @@ TEST_F(CaptureActionsTest, AReplacedMessageSurvivesAnEarlierClear) {
 TEST_F(CaptureActionsTest, CopyOfAMissingFileSaysCouldntCopy) {
   const Card card = storedCard();
   QFile::remove(library_->captureFilePath(*card->record()));
-  controller_->copyCard(card);
+  controller_->actions().copyCard(card);
   EXPECT_EQ(card->message(), "Couldn't copy");
   EXPECT_EQ(board().writes(), 0);
 }
@@ -60,7 +60,7 @@ TEST_F(CaptureActionsTest, SaveByTheSettingAndTheAltKey) {
     defaults().setValue(key::saveButton, c.button);
     devices_->held = c.held;
     prompts_->savePath = std::nullopt;  // a cancelled panel
-    controller_->saveCard(storedCard());
+    controller_->actions().saveCard(storedCard());
     EXPECT_EQ(prompts_->questions.size(), c.panel ? 1 : 0) << c.button << int(c.held);
   }
   EXPECT_EQ(savedFiles().size(), 2);
@@ -68,8 +68,8 @@ TEST_F(CaptureActionsTest, SaveByTheSettingAndTheAltKey) {
 
 TEST_F(CaptureActionsTest, SavingTwiceNumbersTheSecondFile) {
   const Card card = storedCard();
-  controller_->saveCard(card, SaveMode::folder);
-  controller_->saveCard(card, SaveMode::folder);
+  controller_->actions().saveCard(card, SaveMode::folder);
+  controller_->actions().saveCard(card, SaveMode::folder);
   const QStringList files = savedFiles();
   ASSERT_EQ(files.size(), 2);
   EXPECT_TRUE(files.join('|').contains(" (2).png"));
@@ -79,7 +79,7 @@ TEST_F(CaptureActionsTest, SavingTwiceNumbersTheSecondFile) {
 TEST_F(CaptureActionsTest, SaveToAMissingFolderAlertsAndLeavesTheCardAlone) {
   defaults().setValue(key::saveFolder, dir_.filePath("does/not/exist"));
   const Card card = storedCard();
-  controller_->saveCard(card, SaveMode::folder);
+  controller_->actions().saveCard(card, SaveMode::folder);
   ASSERT_EQ(prompts_->alerts.size(), 1);
   EXPECT_EQ(prompts_->alerts[0].first, "Couldn't save");
   EXPECT_FALSE(card->message());
@@ -98,14 +98,14 @@ TEST_F(CaptureActionsTest, SaveAsReplacesAnExistingFileOnlyWithACompleteCopy) {
   const QString source = library_->captureFilePath(*card->record());
   const QByteArray capture = readAll(source);
   QFile::rename(source, source + ".away");
-  controller_->saveCard(card, SaveMode::panel);
+  controller_->actions().saveCard(card, SaveMode::panel);
   EXPECT_EQ(readAll(target), "the user's own file");
   ASSERT_EQ(prompts_->alerts.size(), 1);
   EXPECT_EQ(prompts_->alerts[0].first, "Couldn't save");
   EXPECT_EQ(QDir(saveFolder_).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no leftovers
 
   QFile::rename(source + ".away", source);
-  controller_->saveCard(card, SaveMode::panel);
+  controller_->actions().saveCard(card, SaveMode::panel);
   EXPECT_EQ(readAll(target), capture);
   EXPECT_EQ(card->message(), "Saved to Saved");
 }
@@ -115,7 +115,7 @@ TEST_F(CaptureActionsTest, SaveAsOntoTheCaptureItselfIsRefused) {
   const QString source = library_->captureFilePath(*card->record());
   const QByteArray before = readAll(source);
   prompts_->savePath = source;
-  controller_->saveCard(card, SaveMode::panel);
+  controller_->actions().saveCard(card, SaveMode::panel);
   EXPECT_EQ(readAll(source), before);
   ASSERT_EQ(prompts_->alerts.size(), 1);
   EXPECT_FALSE(card->message());
@@ -130,7 +130,7 @@ TEST_F(CaptureActionsTest, GifSettingsAreKeptWithinTheirRangesWhenRead) {
                        Case{15, 800, 15, 800}}) {
     defaults().setValue(key::gifFPS, c.fps);
     defaults().setValue(key::gifWidth, c.width);
-    controller_->makeGIF(record);
+    controller_->actions().makeGIF(record);
     QCoreApplication::processEvents();
     ASSERT_FALSE(gif_->fpsAndWidths.isEmpty());
     EXPECT_EQ(gif_->fpsAndWidths.last(), qMakePair(c.expectedFps, c.expectedWidth));
@@ -145,11 +145,11 @@ TEST_F(CaptureActionsTest, GifIsNumberedNotReplacedAndItsToastsFollowTheLength) 
   taken.close();
 
   record.durationMs = 10'000;
-  controller_->makeGIF(record);
+  controller_->actions().makeGIF(record);
   QCoreApplication::processEvents();
   record.durationMs = 20'000;
   gif_->failure = QStringLiteral("broken movie");
-  controller_->makeGIF(record);
+  controller_->actions().makeGIF(record);
   QCoreApplication::processEvents();
 
   ASSERT_EQ(gif_->destinations.size(), 2);
@@ -169,7 +169,7 @@ TEST_F(CaptureActionsTest, GifIsNumberedNotReplacedAndItsToastsFollowTheLength) 
 TEST_F(CaptureActionsTest, DeleteRemovesFilesRowAndCardAndACardWithoutRecordOnlyCloses) {
   const Card card = storedCard();
   const CaptureRecord record = *card->record();
-  controller_->deleteCard(card);
+  controller_->actions().deleteCard(card);
   timers_->advance(1);
   EXPECT_FALSE(QFile::exists(library_->captureFilePath(record)));
   EXPECT_FALSE(library_->store().latest());
@@ -177,13 +177,13 @@ TEST_F(CaptureActionsTest, DeleteRemovesFilesRowAndCardAndACardWithoutRecordOnly
 
   auto bare = std::make_shared<OverlayItem>(blankPicture(10, 10));
   controller_->quickAccess().add(bare);
-  controller_->copyCard(bare);
-  controller_->saveCard(bare, SaveMode::folder);
-  controller_->uploadCard(bare);
-  controller_->openCard(bare);
+  controller_->actions().copyCard(bare);
+  controller_->actions().saveCard(bare, SaveMode::folder);
+  controller_->actions().uploadCard(bare);
+  controller_->actions().openCard(bare);
   EXPECT_TRUE(neighbours_.calls.isEmpty());
   EXPECT_FALSE(bare->message());
-  controller_->deleteCard(bare);
+  controller_->actions().deleteCard(bare);
   timers_->advance(1);
   EXPECT_TRUE(cards().isEmpty());
 }
@@ -191,11 +191,11 @@ TEST_F(CaptureActionsTest, DeleteRemovesFilesRowAndCardAndACardWithoutRecordOnly
 TEST_F(CaptureActionsTest, MoviesOpenInTheirPlayerImagesInTheEditor) {
   ScopedDesktopOpener opener;
   const Card image = storedCard();
-  controller_->openCard(image);
+  controller_->actions().openCard(image);
   CaptureRecord movie = *image->record();
   movie.kind = "gif";
   image->setRecord(movie);
-  controller_->openCard(image);
+  controller_->actions().openCard(image);
   EXPECT_EQ(neighbours_.calls, QStringList{"editor:" + movie.id});
   ASSERT_EQ(opener.opened().size(), 1);
   EXPECT_EQ(opener.opened()[0].toLocalFile(), library_->captureFilePath(movie));
@@ -203,7 +203,7 @@ TEST_F(CaptureActionsTest, MoviesOpenInTheirPlayerImagesInTheEditor) {
 
 TEST_F(CaptureActionsTest, UploadCallbacksMirrorOnTheCard) {
   const Card card = storedCard();
-  controller_->uploadCard(card);
+  controller_->actions().uploadCard(card);
   ASSERT_EQ(neighbours_.calls.size(), 1);
   CaptureRecord uploaded = *card->record();
   uploaded.uploadState = "uploading";
@@ -232,7 +232,7 @@ TEST_F(CaptureActionsTest, AnUploadStartedElsewhereIsMirroredOnTheCardShowingIt)
   QList<double> seen;
   UploadCallbacks callbacks;
   callbacks.onUploadProgress = [&](std::optional<double> p) { seen << p.value_or(-1); };
-  controller_->uploadCapture(*card->record(), callbacks);
+  controller_->actions().uploadCapture(*card->record(), callbacks);
   uploads_->last.onUploadProgress(0.25);
   EXPECT_EQ(card->progress(), 0.25);
   EXPECT_FALSE(other->progress());

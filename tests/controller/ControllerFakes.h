@@ -236,6 +236,7 @@ class FakeUploads : public CaptureUploads {
     log_.calls << "upload:" + record.id;
     last = std::move(callbacks);
   }
+  void resumePendingUploads() override {}
   UploadCallbacks last;
 
  private:

@@ -2,11 +2,13 @@
 
 #include "tests/controller/ControllerFakes.h"
 
+#include "Orvixel/capture/CaptureActions.h"
 #include "Orvixel/capture/CaptureController.h"
+#include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
-#include "Orvixel/libraryui/TimerSource.h"
+#include "platform/core/TimerSource.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"

@@ -17,7 +17,8 @@ QImage picture(int w = 64, int h = 48) {
 class DeliveryTest : public ControllerTest {
  protected:
   void deliver(CaptureAction action, QImage image = picture(), double scale = 1) {
-    runTask(controller_->deliverCapture(image, std::chrono::steady_clock::now(), action, scale));
+    runTask(controller_->delivery().deliverCapture(image, std::chrono::steady_clock::now(), action,
+                                                   scale));
   }
 };
 
@@ -135,18 +136,18 @@ TEST_F(DeliveryTest, NamePromptStoresOnlyAChangedName) {
 }
 
 TEST(FinishedName, TrimsAndCutsAtUserPerceivedCharacters) {
-  EXPECT_EQ(CaptureController::finishedName("  ", "Current"), "Current");
-  EXPECT_EQ(CaptureController::finishedName(" a b ", "Current"), "a b");
+  EXPECT_EQ(CaptureDelivery::finishedName("  ", "Current"), "Current");
+  EXPECT_EQ(CaptureDelivery::finishedName(" a b ", "Current"), "a b");
   // 201 flags of two code points each: cut after 200 characters, not 200 code units.
   QString flags;
   for (int i = 0; i < 201; ++i) flags += QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
-  EXPECT_EQ(CaptureController::finishedName(flags, "x").size(), 200 * 4);
+  EXPECT_EQ(CaptureDelivery::finishedName(flags, "x").size(), 200 * 4);
 }
 
 TEST_F(DeliveryTest, RecordingDeliveryRunsItsSwitchesInOrder) {
   const CaptureRecord record = library_->saveImageCapture(picture(), false, 1);
   defaults().setValue(key::quickAccessAfterRecording, false);
-  controller_->deliverRecording(record, std::nullopt);
+  controller_->delivery().deliverRecording(record, std::nullopt);
   EXPECT_TRUE(cards().isEmpty());
   EXPECT_EQ(board().writes(), 0);
   EXPECT_TRUE(neighbours_.calls.isEmpty());
@@ -155,7 +156,7 @@ TEST_F(DeliveryTest, RecordingDeliveryRunsItsSwitchesInOrder) {
   for (const char* k :
        {key::copyAfterRecording, key::saveAfterRecording, key::uploadAfterRecording})
     defaults().setValue(k, true);
-  controller_->deliverRecording(record, std::nullopt);
+  controller_->delivery().deliverRecording(record, std::nullopt);
   ASSERT_EQ(cards().size(), 1);
   EXPECT_FALSE(cards()[0]->thumbnail().isNull());  // the placeholder picture
   EXPECT_EQ(cards()[0]->record()->id, record.id);

@@ -3,8 +3,8 @@
 #include "Orvixel/capture/TextCapture.h"
 #include "platform/core/Tasks.h"
 #include "platform/power/PowerState.h"
-#include "platform/session/DesktopOpener.h"
 #include "platform/vision/FakeTextRecognizer.h"
+#include "tests/support/ScopedDesktopOpener.h"
 
 #include <QMimeData>
 

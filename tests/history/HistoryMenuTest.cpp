@@ -4,7 +4,7 @@
 #include "Orvixel/libraryui/HistoryModel.h"
 #include "Orvixel/libraryui/QuickAccessActions.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
-#include "Orvixel/libraryui/TimerSource.h"
+#include "platform/core/TimerSource.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "Orvixel/libraryui/HistoryView.h"
 #include "Orvixel/libraryui/QuickAccessActions.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
-#include "Orvixel/libraryui/TimerSource.h"
+#include "platform/core/TimerSource.h"
 #include "platform/ui/TaskbarPresence.h"
 
 #include <QApplication>

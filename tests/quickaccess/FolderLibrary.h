@@ -16,8 +16,7 @@ class FolderLibrary : public LibraryAccess {
   QString exportName(const CaptureRecord& r) const override {
     return r.title.value_or(kExportName);
   }
-  void deleteCaptureFiles(const CaptureRecord&) override {}
-  void deleteRecord(const QString&) override {}
+  void deleteCapture(const CaptureRecord&) override {}
   void exportCapture(const CaptureRecord&, const QString&) override {}
   std::unique_ptr<Observation> observeRecent(std::optional<QString>, std::function<void(Rows)>,
                                              std::function<void()>) override {

@@ -5,7 +5,7 @@
 #include "Orvixel/libraryui/QuickAccessActions.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
 #include "Orvixel/libraryui/ThumbnailCard.h"
-#include "Orvixel/libraryui/TimerSource.h"
+#include "platform/core/TimerSource.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "platform/session/DesktopOpener.h"
+#include "tests/support/ScopedDesktopOpener.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

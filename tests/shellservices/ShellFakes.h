@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvixel/core/Subsystems.h"
+#include "Orvixel/core/Unavailable.h"
 
 #include <QStringList>
 
@@ -19,13 +19,14 @@ class FakeQuickAccess : public shell::QuickAccessController {
   explicit FakeQuickAccess(CallLog& log) : log_(log) {}
   void toggleVisibility() override { log_.add("toggleVisibility"); }
   void dismissAll() override { log_.add("dismissAll"); }
+  void settleOnChosenScreen() override {}
 
  private:
   CallLog& log_;
 };
 
 // The gate runs the command at once while access is granted, else "opens the permission window".
-class FakeCaptureController : public shell::CaptureController {
+class FakeCaptureController : public shell::UnavailableCaptureController {
  public:
   explicit FakeCaptureController(CallLog& log) : log_(log), quick_(log) {}
 
@@ -76,7 +77,7 @@ class FakeCaptureController : public shell::CaptureController {
   FakeQuickAccess quick_;
 };
 
-class FakeRecordingController : public shell::RecordingController {
+class FakeRecordingController : public shell::UnavailableRecordingController {
  public:
   explicit FakeRecordingController(CallLog& log) : log_(log) {}
 

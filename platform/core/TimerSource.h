@@ -9,8 +9,8 @@
 
 namespace orvixel {
 
-// Where the Quick Access cards get their delays from. Every countdown, settle and shrink of the
-// card panel goes through one of these, so tests can drive time by hand instead of sleeping.
+// Where delays come from. Every countdown, settle and shrink of the card panel and every
+// sleepFor goes through one of these, so tests can drive time by hand instead of sleeping.
 // Callbacks run on the main thread; a cancelled id never runs.
 class TimerSource {
  public:
@@ -69,5 +69,10 @@ inline auto sleepOn(TimerSource& timers, double seconds) {
   };
   return Awaiter{timers, seconds};
 }
+
+// The process-wide source behind sleepFor (Qt timers unless replaced); main thread.
+TimerSource& timerSource();
+// Installs `source` and returns the previous one; empty: Qt timers again at the next use.
+std::unique_ptr<TimerSource> setTimerSource(std::unique_ptr<TimerSource> source);
 
 }  // namespace orvixel

@@ -1,4 +1,6 @@
-#include "Orvixel/libraryui/TimerSource.h"
+#include "platform/core/TimerSource.h"
+
+#include "platform/core/ProcessWide.h"
 
 #include <QTimer>
 
@@ -30,6 +32,23 @@ void QtTimerSource::cancel(Id id) {
   if (it == timers_.end()) return;
   delete it->second;
   timers_.erase(it);
+}
+
+namespace {
+
+ProcessWide<TimerSource>& timerSlot() {
+  static ProcessWide<TimerSource> slot;
+  return slot;
+}
+
+}  // namespace
+
+TimerSource& timerSource() {
+  return timerSlot().get([] { return std::make_unique<QtTimerSource>(); });
+}
+
+std::unique_ptr<TimerSource> setTimerSource(std::unique_ptr<TimerSource> source) {
+  return timerSlot().exchange(std::move(source));
 }
 
 TimerSource::Id ManualTimerSource::schedule(double seconds, std::function<void()> fn) {
