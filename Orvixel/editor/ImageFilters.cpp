@@ -1,6 +1,6 @@
 #include "Orvixel/editor/ImageFilters.h"
 
-#include "Orvixel/libraryui/BlurredThumbnail.h"
+#include "Orvixel/core/BlurredThumbnail.h"
 
 #include <QColorSpace>
 

@@ -6,7 +6,7 @@
 #include "Orvixel/editor/EditorJson.h"
 #include "Orvixel/editor/ImageFilters.h"
 #include "Orvixel/editor/WallpaperFiles.h"
-#include "Orvixel/libraryui/BlurredThumbnail.h"
+#include "Orvixel/core/BlurredThumbnail.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QColorSpace>

@@ -1,6 +1,6 @@
 #include "Orvixel/libraryui/OverlayItem.h"
 
-#include "Orvixel/libraryui/BlurredThumbnail.h"
+#include "Orvixel/core/BlurredThumbnail.h"
 
 namespace orvixel {
 

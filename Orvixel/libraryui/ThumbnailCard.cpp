@@ -1,6 +1,6 @@
 #include "Orvixel/libraryui/ThumbnailCard.h"
 
-#include "Orvixel/libraryui/BlurredThumbnail.h"
+#include "Orvixel/core/BlurredThumbnail.h"
 #include "Orvixel/libraryui/CardAccessibility.h"
 #include "Orvixel/libraryui/CardDrag.h"
 #include "Orvixel/libraryui/CardGlyphs.h"

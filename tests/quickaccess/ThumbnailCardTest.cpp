@@ -1,6 +1,6 @@
 #include "QuickAccessFixture.h"
 
-#include "Orvixel/libraryui/BlurredThumbnail.h"
+#include "Orvixel/core/BlurredThumbnail.h"
 #include "Orvixel/libraryui/QuickAccessSettings.h"
 
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "Orvixel/libraryui/BlurredThumbnail.h"
+#include "Orvixel/core/BlurredThumbnail.h"
 
 #include <algorithm>
 #include <array>
