@@ -209,11 +209,3 @@ BENCHMARK(ThumbnailFromImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OrvixelGrabToStripedPng)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

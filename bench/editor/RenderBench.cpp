@@ -16,9 +16,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
-#include <QWindow>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace {
 
@@ -198,11 +198,3 @@ BENCHMARK(RedrawWarmOneMoved)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CanvasDragMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
