@@ -1,17 +1,12 @@
 #include "Orvixel/editor/Annotation.h"
 
+#include "Orvixel/editor/Overload.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace orvixel {
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 bool samePoints(const std::vector<QPointF>& a, const std::vector<QPointF>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), samePoint);

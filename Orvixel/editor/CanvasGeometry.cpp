@@ -1,6 +1,7 @@
 #include "Orvixel/editor/CanvasGeometry.h"
 
 #include "Orvixel/editor/AnnotationMeasure.h"
+#include "Orvixel/editor/Overload.h"
 
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -11,11 +12,6 @@
 
 namespace orvixel {
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 bool outlineContains(const QPainterPath& path, double width, const QPointF& point) {
   QPainterPathStroker stroker;

@@ -1,12 +1,13 @@
 #include "Orvixel/editor/Renderer.h"
 
+#include "Orvixel/core/BlurredThumbnail.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/editor/AnnotationMeasure.h"
 #include "Orvixel/editor/BackdropLayout.h"
 #include "Orvixel/editor/EditorJson.h"
 #include "Orvixel/editor/ImageFilters.h"
+#include "Orvixel/editor/Overload.h"
 #include "Orvixel/editor/WallpaperFiles.h"
-#include "Orvixel/core/BlurredThumbnail.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QColorSpace>
@@ -30,13 +31,6 @@ struct Scene {
   double s;
   bool smooth;
 };
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 void fillOrStroke(QPainter& p, const QPainterPath& path, const Style& style, double w) {
   if (style.filled) {
