@@ -1,6 +1,6 @@
 #include "Orvixel/capture/OCR.h"
 
-#include "platform/vision/LanczosScaler.h"
+#include "platform/imageio/LanczosScaler.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

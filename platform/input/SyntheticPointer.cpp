@@ -1,8 +1,7 @@
 #include "platform/input/SyntheticPointer.h"
 
 #include "platform/core/ProcessWide.h"
-
-#include <QGuiApplication>
+#include "platform/screen/X11Connection.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -19,9 +18,8 @@ struct X {
 };
 
 X display() {
-  auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!app || !app->connection()) return {};
-  xcb_connection_t* c = app->connection();
+  xcb_connection_t* c = x11::connection();
+  if (!c) return {};
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_test_id);
   if (!ext || !ext->present) return {};
   return {c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root};

@@ -1,4 +1,4 @@
-#include "platform/vision/LanczosScaler.h"
+#include "platform/imageio/LanczosScaler.h"
 #include "platform/vision/TessdataLanguages.h"
 #include "platform/vision/TesseractRecognizer.h"
 #include "tests/support/RenderedText.h"

@@ -1,9 +1,12 @@
-#include "platform/vision/LanczosScaler.h"
+#include "platform/imageio/LanczosScaler.h"
+
+#include <QColorSpace>
 
 extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <memory>
 
 namespace orvixel {
@@ -29,7 +32,15 @@ QImage lanczosScale(const QImage& image, QSize size) {
   const int srcStride[4] = {int(source.bytesPerLine()), 0, 0, 0};
   uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
   const int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-  if (sws_scale(context.get(), src, srcStride, 0, source.height(), dst, dstStride) <= 0) return {};
+  if (sws_scale(context.get(), src, srcStride, 0, source.height(), dst, dstStride) != size.height())
+    return {};
+  // The filter's ringing can lift a colour above its alpha, which premultiplied pixels forbid.
+  for (int y = 0; y < out.height(); ++y) {
+    uchar* p = out.scanLine(y);
+    for (int x = 0; x < out.width(); ++x, p += 4)
+      for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+  }
+  out.setColorSpace(image.colorSpace());
   out.setDevicePixelRatio(image.devicePixelRatio());
   return out;
 }
