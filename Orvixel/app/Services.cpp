@@ -3,13 +3,16 @@
 #include "Orvixel/app/AppState.h"
 #include "Orvixel/app/LaunchAtLogin.h"
 #include "Orvixel/app/PermissionWindow.h"
+#include "Orvixel/app/Release.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/app/Shortcuts.h"
+#include "Orvixel/app/UrlCommands.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/CaptureServices.h"
+#include "Orvixel/capture/OCR.h"
 #include "Orvixel/capture/ShutterSound.h"
 #include "Orvixel/cloud/BrowserSignIn.h"
 #include "Orvixel/cloud/CloudAccount.h"
@@ -199,6 +202,19 @@ Services::Members makeMembers(Wiring& w) {
     hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
     hooks.shortcutNames = allShortcutNames();
     hooks.settleQuickAccess = [quick] { quick->settleOnChosenScreen(); };
+    // The window is made after the container, so the purge reaches the shared one.
+    hooks.pruneLibrary = [] { Services::shared().pruneLibrary(); };
+    hooks.recognitionLanguages = [] { return OCR::supportedLanguages(); };
+    hooks.urlCommandNames = urlCommandNames();
+    hooks.updater = []() -> std::optional<settings::SettingsHooks::UpdaterControls> {
+      Updater* u = updater();
+      if (!u) return std::nullopt;
+      return settings::SettingsHooks::UpdaterControls{
+          [u] { u->checkForUpdates(); }, [u] { return u->automaticallyChecksForUpdates(); },
+          [u](bool on) { u->setAutomaticallyChecksForUpdates(on); },
+          [u](bool on) { u->setAutomaticallyDownloadsUpdates(on); }};
+    };
+    hooks.setCrashReporting = [](bool on) { setCrashReporting(on); };
     return new settings::SettingsView(std::move(hooks));
   };
   return m;

@@ -4,9 +4,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -32,6 +34,27 @@ struct SettingsHooks {
   std::function<void()> applyWindowPrefs;
   // Opens a URL in the desktop's handler (a folder in the file manager); the result is ignored.
   std::function<void(const QUrl& url)> openUrl;
+  // Starts the library purge by the stored `retentionDays`; returns at once.
+  std::function<void()> pruneLibrary;
+  // The recognition language tags the text recognizer offers (computed once by the recognizer).
+  std::function<QStringList()> recognitionLanguages;
+  // The names of the URL commands other programs may send, in order.
+  QStringList urlCommandNames;
+
+  // The software updater as the About pane drives it.
+  struct UpdaterControls {
+    std::function<void()> checkNow;
+    std::function<bool()> automaticChecks;
+    std::function<void(bool)> setAutomaticChecks;
+    std::function<void(bool)> setAutomaticDownloads;
+  };
+  // The updater while one exists (none in builds without an update feed, and before the release
+  // services made it).
+  std::function<std::optional<UpdaterControls>()> updater;
+  // Starts or closes the crash reporter.
+  std::function<void(bool on)> setCrashReporting;
+  // Sends the usage counts of completed days in the background.
+  std::function<void()> flushUsage;
 };
 
 // The real hooks on this desktop: a folder dialog and the desktop's URL handler. The shell adds

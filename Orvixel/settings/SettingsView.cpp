@@ -2,6 +2,9 @@
 
 #include "Orvixel/core/Icon.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/core/Usage.h"
+#include "Orvixel/settings/AboutTab.h"
+#include "Orvixel/settings/AdvancedTab.h"
 #include "Orvixel/settings/AnnotateTab.h"
 #include "Orvixel/settings/Bindings.h"
 #include "Orvixel/settings/GeneralTab.h"
@@ -50,6 +53,8 @@ QWidget* makePane(const QString& tag, const SettingsHooks& hooks) {
   if (tag == QLatin1String("screenshots")) return new ScreenshotsTab();
   if (tag == QLatin1String("quick")) return new QuickAccessTab(hooks);
   if (tag == QLatin1String("annotate")) return new AnnotateTab(hooks);
+  if (tag == QLatin1String("advanced")) return new AdvancedTab(hooks);
+  if (tag == QLatin1String("about")) return new AboutTab(hooks);
   if (tag == QLatin1String("shortcuts") && !hooks.shortcutNames.isEmpty())
     return new ShortcutsTab(hooks);
   return notYet();
@@ -64,6 +69,7 @@ SettingsHooks desktopHooks() {
                                              QFileDialog::ShowDirsOnly);
   };
   hooks.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  hooks.flushUsage = [] { Usage::flush(); };
   return hooks;
 }
 
