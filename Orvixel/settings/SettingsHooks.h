@@ -1,6 +1,9 @@
 #pragma once
 
+#include "OrvixelAPI/Schemas.h"
 #include "platform/input/GlobalShortcuts.h"
+
+#include <QCoroTask>
 
 #include <QList>
 #include <QString>
@@ -10,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace orvixel::settings {
@@ -55,6 +59,24 @@ struct SettingsHooks {
   std::function<void(bool on)> setCrashReporting;
   // Sends the usage counts of completed days in the background.
   std::function<void()> flushUsage;
+
+  // The cloud account as the Cloud pane drives it.
+  struct CloudControls {
+    // The signed-in flag, its setter, and a watch that calls `changed` after every change of it
+    // for as long as `context` lives.
+    std::function<bool()> signedIn;
+    std::function<void(bool)> setSignedIn;
+    std::function<void(QObject* context, std::function<void()> changed)> watchSignedIn;
+    // Starts the browser sign-in; the pane waits for the flag, not for this.
+    std::function<void()> startSignIn;
+    // The account record; none when it could not be had (a refused token also signs out).
+    std::function<QCoro::Task<std::optional<api::Components::Schemas::Me>>()> refreshAccount;
+    // Ends the session on the service and deletes the stored token; never fails.
+    std::function<QCoro::Task<>()> signOut;
+    // The cloud's web pages.
+    std::function<QUrl()> cloudURL;
+  };
+  CloudControls cloud;
 };
 
 // The real hooks on this desktop: a folder dialog and the desktop's URL handler. The shell adds

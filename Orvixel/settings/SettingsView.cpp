@@ -7,6 +7,7 @@
 #include "Orvixel/settings/AdvancedTab.h"
 #include "Orvixel/settings/AnnotateTab.h"
 #include "Orvixel/settings/Bindings.h"
+#include "Orvixel/settings/CloudTab.h"
 #include "Orvixel/settings/GeneralTab.h"
 #include "Orvixel/settings/Page.h"
 #include "Orvixel/settings/QuickAccessTab.h"
@@ -55,6 +56,7 @@ QWidget* makePane(const QString& tag, const SettingsHooks& hooks) {
   if (tag == QLatin1String("annotate")) return new AnnotateTab(hooks);
   if (tag == QLatin1String("advanced")) return new AdvancedTab(hooks);
   if (tag == QLatin1String("about")) return new AboutTab(hooks);
+  if (tag == QLatin1String("cloud")) return new CloudTab(hooks);
   if (tag == QLatin1String("shortcuts") && !hooks.shortcutNames.isEmpty())
     return new ShortcutsTab(hooks);
   return notYet();
