@@ -5,6 +5,7 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Usage.h"
 #include "Orvixel/library/Library.h"
+#include "Orvixel/overlay/OverlaySystemHost.h"
 #include "Orvixel/recording/Countdown.h"
 #include "Orvixel/recording/Recorder.h"
 #include "Orvixel/recording/RecordingBorder.h"
@@ -43,9 +44,9 @@ RecordingController::Hooks withSystemHooks(RecordingController::Hooks hooks) {
     hooks.countdown = [](QRectF over, int from) { return Countdown::run(over, from); };
   if (!hooks.makeBorder) hooks.makeBorder = [] { return std::make_unique<RecordingBorder>(); };
   if (!hooks.setup) {
-    // Until the setup overlay is there, the picked rectangle is recorded as a video.
-    hooks.setup = [](uint32_t, QRectF rect) -> QCoro::Task<std::optional<RecordingChoice>> {
-      co_return RecordingChoice{rect, false};
+    auto host = std::make_shared<OverlaySystemHost>();
+    hooks.setup = [host](uint32_t display, QRectF rect) {
+      return RecordingSetup::runOnDisplay(*host, display, rect);
     };
   }
   if (!hooks.keptWindows) hooks.keptWindows = [] { return QList<uint32_t>(); };
@@ -127,7 +128,7 @@ QCoro::Task<> RecordingController::begin() {
     endChoosing();
     co_return;
   }
-  const std::optional<RecordingChoice> choice = co_await hooks_.setup(screen->id, rect);
+  std::optional<RecordingSetup::Choice> choice = co_await hooks_.setup(screen->id, rect);
   if (!choice) {
     endChoosing();
     co_return;
@@ -135,6 +136,7 @@ QCoro::Task<> RecordingController::begin() {
   const QRectF g = choice->globalRect;
   lastArea_ = SelectionResult::area(screen->id, screen->frame, g);
   defaults().setValue(key::recordLastArea, recording::storedArea(screen->id, g));
+  camera_ = std::move(choice->camera);
   gif_ = choice->gif;
   co_await start(recording::targetForRect(screen->id, screen->frame, g));
   endChoosing();
@@ -206,7 +208,8 @@ QCoro::Task<> RecordingController::start(RecordingTarget target) {
     }
   }
   options.showsCursor = defaults().boolValue(key::recordCursor);
-  options.visibleWindows = hooks_.keptWindows();
+  if (camera_ && camera_->windowID() != 0) options.visibleWindows << camera_->windowID();
+  options.visibleWindows << hooks_.keptWindows();
 
   try {
     co_await recorder->startRecording(target, options);
@@ -308,6 +311,10 @@ void RecordingController::removeDecorations() {
   if (borderShown_) border_->hide();
   borderShown_ = false;
   closeControls();
+  if (camera_) {
+    camera_->close();
+    camera_.reset();
+  }
 }
 
 void RecordingController::closeControls() {

@@ -5,6 +5,7 @@
 #include "Orvixel/core/Subsystems.h"
 #include "Orvixel/library/CaptureRecord.h"
 #include "Orvixel/overlay/SelectionResult.h"
+#include "Orvixel/recording/RecordingSetup.h"
 #include "Orvixel/recording/RecordingTarget.h"
 
 #include <QCoroTask>
@@ -25,13 +26,6 @@ class Recorder;
 class RecordingControls;
 struct RecordingResult;
 
-// The answer of the recording setup: the rectangle to record (global points) and whether it
-// becomes a GIF.
-struct RecordingChoice {
-  QRectF globalRect;
-  bool gif = false;
-};
-
 // Runs a screen recording from the "Record Screen" command to the stopped recorder, then
 // finishes the movie into the library: idle → choosing → countdown → recording ⇄ paused →
 // saving → idle. One instance lives for the run; everything runs on the main thread, and each
@@ -49,7 +43,8 @@ class RecordingController : public shell::RecordingController {
     std::function<QCoro::Task<bool>(QRectF over, int from)> countdown;
     std::function<std::unique_ptr<AreaBorder>()> makeBorder;
     // The setup over the picked rectangle (global points) on its display; none when cancelled.
-    std::function<QCoro::Task<std::optional<RecordingChoice>>(uint32_t display, QRectF rect)> setup;
+    std::function<QCoro::Task<std::optional<RecordingSetup::Choice>>(uint32_t display, QRectF rect)>
+        setup;
     // Our windows that stay in the recorded picture.
     std::function<QList<uint32_t>()> keptWindows;
   };
@@ -64,6 +59,7 @@ class RecordingController : public shell::RecordingController {
   bool gif() const { return gif_; }
   const std::optional<SelectionResult>& lastArea() const { return lastArea_; }
   RecordingControls* controls() const { return controls_.get(); }
+  RecordingCamera* camera() const { return camera_.get(); }
 
   void recordScreen() override;
   void togglePause() override;
@@ -114,6 +110,7 @@ class RecordingController : public shell::RecordingController {
   std::unique_ptr<AreaBorder> border_;
   bool borderShown_ = false;
   std::unique_ptr<RecordingControls> controls_;
+  std::unique_ptr<RecordingCamera> camera_;
   std::optional<SelectionResult> lastArea_;
   bool coverShown_ = false;
 };

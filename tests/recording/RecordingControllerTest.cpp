@@ -14,6 +14,18 @@ namespace {
 
 constexpr int64_t kMs = 1'000'000;
 
+// A camera bubble that only notes what is done to it.
+class FakeCamera : public RecordingCamera {
+ public:
+  explicit FakeCamera(int* closes) : closes_(closes) {}
+  void setDevice(const QString&) override {}
+  void close() override { ++*closes_; }
+  uint32_t windowID() const override { return 77; }
+
+ private:
+  int* closes_;
+};
+
 // The workflow over the scripted desktop and prompts, with recorders fed by the test.
 class RecordingControllerTest : public ControllerTest {
  protected:
@@ -52,6 +64,14 @@ class RecordingControllerTest : public ControllerTest {
       ++countdowns_;
       co_return countdownRuns_;
     };
+    // The setup answers with the picked rectangle as a video, with a bubble when asked for.
+    hooks.setup = [this](uint32_t,
+                         QRectF rect) -> QCoro::Task<std::optional<RecordingSetup::Choice>> {
+      RecordingSetup::Choice choice;
+      choice.globalRect = rect;
+      if (withCamera_) choice.camera = std::make_unique<FakeCamera>(&cameraCloses_);
+      co_return std::move(choice);
+    };
     recording_ = std::make_unique<RecordingController>(*controller_, std::move(hooks));
   }
 
@@ -87,6 +107,8 @@ class RecordingControllerTest : public ControllerTest {
   std::optional<int64_t> freeBytes_ = int64_t(50'000'000'000);
   bool streamFails_ = false;
   bool countdownRuns_ = true;
+  bool withCamera_ = false;
+  int cameraCloses_ = 0;
   int countdowns_ = 0;
   std::shared_ptr<ScreenStream::FrameHandler> sink_ =
       std::make_shared<ScreenStream::FrameHandler>();
@@ -192,7 +214,9 @@ TEST_F(RecordingControllerTest, SavedVideoLeavesFilesAndRowAndNoRawMovie) {
 }
 
 TEST_F(RecordingControllerTest, RestartWhilePausedDropsTheOldMovieAndStartsAfresh) {
+  withCamera_ = true;
   recordAnArea();
+  ASSERT_NE(recording_->camera(), nullptr);
   frames(3);
   const QString first = recording_->id();
   recording_->togglePause();
@@ -202,12 +226,41 @@ TEST_F(RecordingControllerTest, RestartWhilePausedDropsTheOldMovieAndStartsAfres
   EXPECT_EQ(recording_->elapsed(), 0);
   EXPECT_FALSE(rawMovies().contains(first + ".raw.mov"));
   EXPECT_NE(recording_->controls(), nullptr);
-  EXPECT_EQ(devices_->coverCount, 1);  // the cover stays up across the restart
+  EXPECT_EQ(devices_->coverCount, 1);  // the cover and the bubble stay up across the restart
+  EXPECT_NE(recording_->camera(), nullptr);
+  EXPECT_EQ(cameraCloses_, 0);
   recording_->stopRecording(false);
   waitForIdle();
   EXPECT_TRUE(rows().isEmpty());
   EXPECT_EQ(recording_->controls(), nullptr);
   EXPECT_EQ(devices_->coverCount, 0);
+  EXPECT_EQ(recording_->camera(), nullptr);
+  EXPECT_EQ(cameraCloses_, 1);
+}
+
+TEST_F(RecordingControllerTest, FailedFinalPassKeepsTheRawMovieAsMovWithItsAlert) {
+  recordAnArea();
+  frames(5);
+  const QString id = recording_->id();
+  // The final movie's place is taken by a folder, so the pass cannot write it.
+  ASSERT_TRUE(QDir(library_->captures()).mkpath(id + ".mp4"));
+  recording_->stopRecording(true);
+  waitForIdle();
+  ASSERT_EQ(prompts_->alerts.size(), 1);
+  EXPECT_EQ(prompts_->alerts.front().first, "Recording saved without the final pass");
+  EXPECT_TRUE(prompts_->alerts.front().second.startsWith("It's in History as a .mov file. "));
+  ASSERT_EQ(rows().size(), 1);
+  const CaptureRecord row = rows().front();
+  EXPECT_EQ(row.kind, "video");
+  EXPECT_EQ(row.fileName, id + ".mov");
+  EXPECT_EQ(row.width, 0);
+  EXPECT_EQ(row.height, 0);
+  EXPECT_EQ(*row.durationMs, 0);
+  EXPECT_GT(row.sizeBytes, 0);
+  EXPECT_TRUE(captureFiles().contains(id + ".mov"));
+  EXPECT_FALSE(captureFiles().contains(id + ".poster.jpg"));
+  EXPECT_FALSE(QFile::exists(library_->thumbnailPath(id)));
+  EXPECT_TRUE(rawMovies().isEmpty());
 }
 
 }  // namespace
