@@ -1,6 +1,7 @@
 #include "Orvixel/recording/RecordingSetup.h"
 
 #include "Orvixel/overlay/OverlayKeyboardGrab.h"
+#include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/SetupPanel.h"
 #include "Orvixel/recording/SetupView.h"
 #include "platform/core/Tasks.h"
@@ -82,7 +83,7 @@ QCoro::Task<std::optional<RecordingSetup::Choice>> RecordingSetup::runTask(
   panel->hide();
   current() = nullptr;
   if (!answer) {
-    if (std::unique_ptr<RecordingCamera> camera = model.takeCamera()) camera->close();
+    if (const std::shared_ptr<CameraBubble> camera = model.takeCamera()) camera->close();
     co_return std::nullopt;
   }
   Choice choice;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Orvixel/overlay/OverlayHost.h"
-#include "Orvixel/recording/RecordingCamera.h"
 #include "Orvixel/recording/RecordingSetupModel.h"
 #include "platform/geometry/ScreenInfo.h"
 
@@ -13,18 +12,23 @@
 
 namespace orvixel {
 
+class CameraBubble;
 class SetupPanel;
+
+// The answer of the recording setup: the rectangle to record (global points, y up), whether it
+// becomes a GIF, and the camera bubble the setup showed, still on screen, which the caller keeps
+// for the recording.
+struct RecordingChoice {
+  QRectF globalRect;
+  bool gif = false;
+  std::shared_ptr<CameraBubble> camera;
+};
 
 // The full-screen setup before a recording: the area on one display with its options panel,
 // answered by "record a video", "record a GIF" or a cancel.
 class RecordingSetup {
  public:
-  struct Choice {
-    QRectF globalRect;  // global points, y up
-    bool gif = false;
-    // The bubble made during the setup, still shown; the caller owns it from now on.
-    std::unique_ptr<RecordingCamera> camera;
-  };
+  using Choice = RecordingChoice;
 
   // Shows the setup on `display` over `globalRect` (global points; clipped to the display, or the
   // display's centred half when it no longer overlaps it) and completes with the user's answer,

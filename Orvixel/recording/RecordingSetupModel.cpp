@@ -2,6 +2,7 @@
 
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
+#include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/RecordingOptions.h"
 #include "platform/audio/AudioCapture.h"
 #include "platform/defaults/Defaults.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Orvixel/overlay/OverlayHost.h"
-#include "Orvixel/recording/RecordingCamera.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -14,6 +14,8 @@
 #include <optional>
 
 namespace orvixel {
+
+class CameraBubble;
 
 // A microphone or camera the user can choose: its stored identifier and its name.
 struct SetupDevice {
@@ -38,8 +40,10 @@ class RecordingSetupModel : public QObject {
 
  public:
   struct Hooks {
-    // The camera bubble; none shown until one is given.
-    RecordingCameraFactory makeCamera;
+    // Shows a camera bubble for a camera (empty: the default one) with its bottom-left corner at
+    // a point in global points; the desktop's camera when empty.
+    std::function<std::shared_ptr<CameraBubble>(const QString& cameraID, QPointF bottomLeft)>
+        makeCamera;
     // A short notice (title, detail); the program's toast when empty.
     std::function<void(const QString& title, const QString& detail)> toast;
     // The devices the options panel offers, read each time a picker is built; the sound server's
@@ -93,8 +97,8 @@ class RecordingSetupModel : public QObject {
   QList<SetupDevice> cameras() const;
 
   // The bubble shown during the setup, if any; takeCamera hands it on.
-  RecordingCamera* camera() const { return camera_.get(); }
-  std::unique_ptr<RecordingCamera> takeCamera() { return std::move(camera_); }
+  CameraBubble* camera() const { return camera_.get(); }
+  std::shared_ptr<CameraBubble> takeCamera() { return std::move(camera_); }
 
   // The overlay's answer: false records a video, true a GIF, none cancels. Installed by the
   // overlay; the overlay's own closure removes itself on its first call.
@@ -176,7 +180,7 @@ class RecordingSetupModel : public QObject {
   bool countdown_ = true;
   QString micID_;
   QString cameraID_;
-  std::unique_ptr<RecordingCamera> camera_;
+  std::shared_ptr<CameraBubble> camera_;
 };
 
 }  // namespace orvixel

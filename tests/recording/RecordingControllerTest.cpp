@@ -1,8 +1,15 @@
 #include "Orvixel/recording/RecordingController.h"
 
+#include "Orvixel/recording/CameraBubble.h"
+#include "Orvixel/recording/ClickRipples.h"
+#include "Orvixel/recording/KeystrokeHUD.h"
 #include "Orvixel/recording/Recorder.h"
 #include "Orvixel/recording/RecordingControls.h"
+#include "platform/camera/CameraFeed.h"
+#include "platform/geometry/ScreenInfo.h"
 #include "platform/screen/FakeScreenSource.h"
+#include "platform/session/ScreenLock.h"
+#include "platform/ui/FloatingPanel.h"
 #include "tests/controller/ControllerFixture.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/ScriptedRecorderSources.h"
@@ -13,18 +20,6 @@ namespace orvixel::test {
 namespace {
 
 constexpr int64_t kMs = 1'000'000;
-
-// A camera bubble that only notes what is done to it.
-class FakeCamera : public RecordingCamera {
- public:
-  explicit FakeCamera(int* closes) : closes_(closes) {}
-  void setDevice(const QString&) override {}
-  void close() override { ++*closes_; }
-  uint32_t windowID() const override { return 77; }
-
- private:
-  int* closes_;
-};
 
 // The workflow over the scripted desktop and prompts, with recorders fed by the test.
 class RecordingControllerTest : public ControllerTest {
@@ -64,13 +59,18 @@ class RecordingControllerTest : public ControllerTest {
       ++countdowns_;
       co_return countdownRuns_;
     };
-    // The setup answers with the picked rectangle as a video, with a bubble when asked for.
-    hooks.setup = [this](uint32_t,
-                         QRectF rect) -> QCoro::Task<std::optional<RecordingSetup::Choice>> {
-      RecordingSetup::Choice choice;
-      choice.globalRect = rect;
-      if (withCamera_) choice.camera = std::make_unique<FakeCamera>(&cameraCloses_);
-      co_return std::move(choice);
+    hooks.makeRipples = [](QRectF frame) {
+      return std::make_unique<ClickRipples>(
+          frame, [](ClickMonitor::Handler) { return std::make_unique<ClickMonitor>(); });
+    };
+    hooks.makeKeys = [this](QRectF r) {
+      KeystrokeHUD::Sources sources;
+      sources.monitor = [](KeyMonitor::Handler) { return std::make_unique<KeyMonitor>(); };
+      sources.lock = &lock_;
+      return KeystrokeHUD::make(r, std::move(sources));
+    };
+    hooks.setup = [this](uint32_t, QRectF rect) -> QCoro::Task<std::optional<RecordingChoice>> {
+      co_return RecordingChoice{rect, false, std::move(camera_)};
     };
     recording_ = std::make_unique<RecordingController>(*controller_, std::move(hooks));
   }
@@ -107,8 +107,6 @@ class RecordingControllerTest : public ControllerTest {
   std::optional<int64_t> freeBytes_ = int64_t(50'000'000'000);
   bool streamFails_ = false;
   bool countdownRuns_ = true;
-  bool withCamera_ = false;
-  int cameraCloses_ = 0;
   int countdowns_ = 0;
   std::shared_ptr<ScreenStream::FrameHandler> sink_ =
       std::make_shared<ScreenStream::FrameHandler>();
@@ -116,6 +114,8 @@ class RecordingControllerTest : public ControllerTest {
   std::atomic<int64_t> now_{100'000 * kMs};
   Recorder* recorder_ = nullptr;
   std::unique_ptr<ScreenSource> previousSource_;
+  FakeScreenLock lock_;
+  std::shared_ptr<CameraBubble> camera_;  // what the next setup answers with
   std::unique_ptr<RecordingController> recording_;
 };
 
@@ -214,9 +214,20 @@ TEST_F(RecordingControllerTest, SavedVideoLeavesFilesAndRowAndNoRawMovie) {
 }
 
 TEST_F(RecordingControllerTest, RestartWhilePausedDropsTheOldMovieAndStartsAfresh) {
-  withCamera_ = true;
+  defaults().setValue(key::recordKeys, true);
+  camera_ = std::make_shared<CameraBubble>(QString(), QPointF(64, 84),
+                                           std::make_unique<FakeCameraFeed>());
+  CameraBubble* bubble = camera_.get();
   recordAnArea();
-  ASSERT_NE(recording_->camera(), nullptr);
+  ClickRipples* ripples = recording_->ripples();
+  KeystrokeHUD* keys = recording_->keys();
+  ASSERT_NE(ripples, nullptr);
+  ASSERT_NE(keys, nullptr);
+  EXPECT_EQ(recording_->camera(), bubble);
+  // The rings cover the recorded display; the keys sit over the recorded area.
+  EXPECT_EQ(ripples->screenFrame(), QRectF(0, 0, 400, 300));
+  EXPECT_EQ(keys->panel()->geometry(),
+            toQt(KeystrokeHUD::frameFor(QRectF(40, 60, 200, 100))).toAlignedRect());
   frames(3);
   const QString first = recording_->id();
   recording_->togglePause();
@@ -226,16 +237,19 @@ TEST_F(RecordingControllerTest, RestartWhilePausedDropsTheOldMovieAndStartsAfres
   EXPECT_EQ(recording_->elapsed(), 0);
   EXPECT_FALSE(rawMovies().contains(first + ".raw.mov"));
   EXPECT_NE(recording_->controls(), nullptr);
-  EXPECT_EQ(devices_->coverCount, 1);  // the cover and the bubble stay up across the restart
-  EXPECT_NE(recording_->camera(), nullptr);
-  EXPECT_EQ(cameraCloses_, 0);
+  EXPECT_EQ(devices_->coverCount, 1);  // the cover stays up across the restart
+  // So do the decorations.
+  EXPECT_EQ(recording_->ripples(), ripples);
+  EXPECT_EQ(recording_->keys(), keys);
+  EXPECT_EQ(recording_->camera(), bubble);
   recording_->stopRecording(false);
   waitForIdle();
   EXPECT_TRUE(rows().isEmpty());
   EXPECT_EQ(recording_->controls(), nullptr);
-  EXPECT_EQ(devices_->coverCount, 0);
+  EXPECT_EQ(recording_->ripples(), nullptr);
+  EXPECT_EQ(recording_->keys(), nullptr);
   EXPECT_EQ(recording_->camera(), nullptr);
-  EXPECT_EQ(cameraCloses_, 1);
+  EXPECT_EQ(devices_->coverCount, 0);
 }
 
 TEST_F(RecordingControllerTest, FailedFinalPassKeepsTheRawMovieAsMovWithItsAlert) {

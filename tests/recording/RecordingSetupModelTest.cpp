@@ -1,13 +1,17 @@
 #include "Orvixel/recording/RecordingSetupModel.h"
 
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/recording/CameraBubble.h"
+#include "platform/camera/CameraFeed.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/permissions/Permissions.h"
+#include "platform/ui/FloatingPanel.h"
 #include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -40,26 +44,18 @@ class RecordingSetupModelTest : public ::testing::Test {
     hooks.toast = [this](const QString& title, const QString&) { toasts_ << title; };
     hooks.makeCamera = [this](const QString& device, QPointF corner) {
       cameraCorners_ << corner;
-      return std::make_unique<Camera>(this, device);
+      auto feed = std::make_unique<FakeCameraFeed>();
+      feeds_ << feed.get();
+      return std::make_shared<CameraBubble>(device, corner, std::move(feed));
     };
     return std::make_unique<RecordingSetupModel>(screenOf(frame, scale), area, std::move(hooks));
   }
-
-  // A bubble that notes its device and whether it was closed.
-  struct Camera : RecordingCamera {
-    Camera(RecordingSetupModelTest* test, QString device) : test(test) { test->devices_ << device; }
-    void setDevice(const QString& id) override { test->devices_ << id; }
-    void close() override { ++test->closes_; }
-    uint32_t windowID() const override { return 0; }
-    RecordingSetupModelTest* test;
-  };
 
   FakePermissions* permissions_ = nullptr;
   std::unique_ptr<Permissions> previous_;
   QStringList toasts_;
   QList<QPointF> cameraCorners_;
-  QStringList devices_;
-  int closes_ = 0;
+  QList<FakeCameraFeed*> feeds_;  // of every bubble made
 };
 
 // Each case: a screen, a starting area, the operations, and the area they leave.
@@ -232,11 +228,15 @@ TEST_F(RecordingSetupModelTest, CameraBubbleFollowsTheOptionOnlyWhileTheOverlayR
   model->syncCameraBubble();
   ASSERT_TRUE(eventually([&] { return model->camera() != nullptr; }));
   EXPECT_EQ(cameraCorners_, QList<QPointF>{QPointF(1920 + 100 + 24, 50 + 24)});
+  FakeCameraFeed* feed = feeds_.front();
+  EXPECT_TRUE(feed->running());
   model->setCameraID(QStringLiteral("usb-cam"));
-  EXPECT_EQ(devices_.last(), "usb-cam");
-  model->setCameraOn(false);
-  EXPECT_EQ(closes_, 1);
+  EXPECT_EQ(feed->device(), "usb-cam");
+  const QPointer<FloatingPanel> panel = model->camera()->panel();
+  EXPECT_TRUE(panel->isVisible());
+  model->setCameraOn(false);  // closed and dropped
   EXPECT_EQ(model->camera(), nullptr);
+  EXPECT_TRUE(panel.isNull());
 
   // Switched on and off again before access is answered: the late grant makes nothing.
   model->setCameraOn(true);

@@ -1,12 +1,15 @@
 #include "Orvixel/recording/RecordingSetup.h"
 
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/SetupHUD.h"
 #include "Orvixel/recording/SetupPanel.h"
 #include "Orvixel/recording/SetupView.h"
+#include "platform/camera/CameraFeed.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/permissions/Permissions.h"
+#include "platform/ui/FloatingPanel.h"
 #include "tests/overlay/FakeOverlayHost.h"
 #include "tests/support/Eventually.h"
 
@@ -14,6 +17,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -150,28 +154,26 @@ TEST_F(RecordingSetupTest, WithoutACompositorTheDisplayPictureIsDimmedOutsideThe
 
 TEST_F(RecordingSetupTest, CancelClosesTheBubbleAndAnAnswerHandsItOn) {
   defaults().setValue(key::recordCamera, true);
-  int closes = 0;
-  struct Bubble : RecordingCamera {
-    explicit Bubble(int* c) : closes(c) {}
-    void setDevice(const QString&) override {}
-    void close() override { ++*closes; }
-    uint32_t windowID() const override { return 5; }
-    int* closes;
-  };
+  QList<QPointer<FloatingPanel>> bubbles;  // the panel of each bubble made
   for (const bool answer : {false, true}) {
     auto h = hooks();
-    h.makeCamera = [&](const QString&, QPointF) { return std::make_unique<Bubble>(&closes); };
+    h.makeCamera = [&](const QString& id, QPointF corner) {
+      auto bubble = std::make_shared<CameraBubble>(id, corner, std::make_unique<FakeCameraFeed>());
+      bubbles << bubble->panel();
+      return bubble;
+    };
     Outcome outcome;
     drive(RecordingSetup::run(host_, host_.list[0], QRectF(100, 100, 600, 400), h), &outcome);
     SetupView* view = RecordingSetup::panel()->view();
     ASSERT_TRUE(eventually([&] { return view->model().camera() != nullptr; }));
     QTest::keyClick(view, answer ? Qt::Key_Return : Qt::Key_Escape);
     ASSERT_TRUE(eventually([&] { return outcome.done; }));
+    ASSERT_FALSE(bubbles.isEmpty());
     if (answer) {
       ASSERT_TRUE(outcome.choice && outcome.choice->camera);
-      EXPECT_EQ(closes, 1);  // only the cancelled run's bubble
+      EXPECT_TRUE(bubbles.last()->isVisible());  // handed on, still shown
     } else {
-      EXPECT_EQ(closes, 1);
+      EXPECT_TRUE(bubbles.last().isNull());  // closed and dropped
     }
   }
 }
