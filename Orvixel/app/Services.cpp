@@ -171,6 +171,7 @@ std::unique_ptr<EditorWindows> makeEditorWindows(std::shared_ptr<CaptureControll
         .refreshThumbnail(record, StoredLibraryAccess((*controller)->library()));
   };
   neighbours.updateDockIconPolicy = [] { updateDockIconPolicy(nullptr); };
+  neighbours.taskbar = &TaskbarPresence::instance();
   return std::make_unique<EditorWindows>(std::move(neighbours));
 }
 

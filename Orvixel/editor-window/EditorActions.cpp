@@ -157,12 +157,11 @@ void EditorController::dragOut(QWidget* source) {
   drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
-void EditorController::addScreenshot() {
+void EditorController::hideWindow() {
   if (window_) window_->hide();
-  addScreenshotTask();
 }
 
-QCoro::Task<> EditorController::addScreenshotTask() {
+QCoro::Task<> EditorController::addScreenshot() {
   QPointer<EditorController> self(this);
   EditorNeighbours::AreaImage shot;
   if (neighbours().captureAreaImage) shot = co_await neighbours().captureAreaImage();

@@ -46,6 +46,10 @@ EditorNeighbours& installedNeighbours() {
   return neighbours;
 }
 
+Taskbar& taskbarOf(const EditorNeighbours& neighbours) {
+  return neighbours.taskbar ? *neighbours.taskbar : TaskbarPresence::instance();
+}
+
 EditorPrompts& promptsOf(const EditorNeighbours& neighbours) {
   static SystemEditorPrompts system;
   return neighbours.prompts ? *neighbours.prompts : system;
@@ -154,7 +158,7 @@ void EditorController::applyWindowPrefs() {
     if (neighbours().updateDockIconPolicy) neighbours().updateDockIconPolicy();
     return;
   }
-  TaskbarPresence::instance().setPolicy(ActivationPolicy::Regular);
+  taskbarOf(neighbours()).setPolicy(ActivationPolicy::Regular);
 }
 
 void EditorController::setNeighbours(EditorNeighbours neighbours) {
@@ -254,7 +258,7 @@ void EditorController::bringForward() {
   if (!window_) return;
   window_->show();
   window_->raise();
-  TaskbarPresence::activate(window_);
+  taskbarOf(neighbours()).activate(window_);
 }
 
 }  // namespace orvixel

@@ -2,6 +2,7 @@
 
 #include "Orvixel/editor-window/EditorNeighbours.h"
 #include "Orvixel/editor-window/EditorWindow.h"
+#include "Orvixel/editor-window/ToolbarRowHost.h"
 #include "Orvixel/editor/EditorDocument.h"
 #include "Orvixel/library/CaptureRecord.h"
 
@@ -49,7 +50,7 @@ QString uploadProgressText(double fraction);
 // One editor window over one capture of the library, with its model, its commit of the edits
 // into the library and the actions of its toolbar and bottom bar. The process keeps at most one
 // per capture, from a successful openEditor until its window closes. Main thread only.
-class EditorController final : public QObject {
+class EditorController final : public QObject, public ToolbarRowHost {
   Q_OBJECT
 
  public:
@@ -95,9 +96,11 @@ class EditorController final : public QObject {
   std::optional<QString> captureFilePath();
   // Drags the committed capture file out of `source`, offering a copy only.
   void dragOut(QWidget* source);
-  // Hides the window, lets the user select an area on screen and adds it as a picture.
-  void addScreenshot();
-  void chooseImageFile();
+  // The tool row's: hiding the window, then letting the user select an area on screen, which is
+  // added as a picture; adding an image file as a picture.
+  void hideWindow() override;
+  QCoro::Task<> addScreenshot() override;
+  void chooseImageFile() override;
   // The share menu of this desktop for `file`: open with the default application, show in the
   // file manager, copy the file.
   QMenu* makeShareMenu(const QString& file, QWidget* parent) const;
@@ -107,7 +110,6 @@ class EditorController final : public QObject {
   static QByteArray pngData(const QImage& image, double scale);
 
  private:
-  QCoro::Task<> addScreenshotTask();
   void addPicture(const QImage& image, double scale);
   void addImageFile(const QString& path);
   void finishSaveAs(const QString& chosen);

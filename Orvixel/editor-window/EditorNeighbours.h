@@ -16,6 +16,8 @@ class QWidget;
 
 namespace orvixel {
 
+class Taskbar;
+
 // The questions an editor window asks: the one modal alert, and the save and open sheets, which
 // answer through `done` once the user has chosen (none: cancelled). The program uses Qt's
 // dialogs; tests script the answers. Main thread.
@@ -55,6 +57,8 @@ struct EditorNeighbours {
   std::function<void()> updateDockIconPolicy;
   // The system prompts when null.
   std::shared_ptr<EditorPrompts> prompts;
+  // The taskbar presence the windows switch and are activated through; the desktop's when null.
+  Taskbar* taskbar = nullptr;
 };
 
 }  // namespace orvixel

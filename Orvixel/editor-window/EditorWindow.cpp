@@ -3,6 +3,7 @@
 #include "Orvixel/core/WindowIdentifier.h"
 #include "Orvixel/editor-window/EditorController.h"
 #include "Orvixel/editor-window/EditorView.h"
+#include "Orvixel/editor-window/ToolbarRow.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -25,8 +26,8 @@ QWidget* flexibleSpace() {
 
 }  // namespace
 
-QWidget* makeToolsRow(EditorModel&, EditorController&) {
-  auto* row = new QWidget;
+QWidget* makeToolsRow(EditorModel& model, EditorController& controller) {
+  auto* row = new ToolbarRow(model, controller);
   row->setObjectName(QStringLiteral("tools"));
   return row;
 }

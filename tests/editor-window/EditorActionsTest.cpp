@@ -190,6 +190,8 @@ TEST_F(EditorTest, AScreenshotIsAddedAtItsScreensScaleAndTheWindowComesBackEithe
   EditorController::setNeighbours(neighbours);
   EditorController* editor = open(storedCapture(400, 300));
   ASSERT_TRUE(editor);
+  editor->hideWindow();
+  EXPECT_FALSE(editor->window()->isVisible());
   editor->addScreenshot();
   EXPECT_TRUE(editor->window()->isVisible());
   EXPECT_TRUE(editor->model().doc().annotations.empty());

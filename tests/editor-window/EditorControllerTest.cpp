@@ -7,7 +7,6 @@
 #include "Orvixel/editor-window/EditorWindow.h"
 #include "Orvixel/editor/EditorCanvas.h"
 #include "Orvixel/editor/EditorJson.h"
-#include "platform/ui/TaskbarPresence.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -33,6 +32,7 @@ TEST_F(EditorTest, OneWindowPerCaptureAndASecondOpenOnlyRaisesIt) {
   EXPECT_EQ(first->window()->windowTitle(), QStringLiteral("Annotate"));
   EXPECT_EQ(windowIdentifier(first->window()), QStringLiteral("editor"));
   EXPECT_EQ(editorOpens(), 1);
+  EXPECT_EQ(taskbar.lastActivated, first->window());
   EXPECT_EQ(open(record), first);
   EXPECT_EQ(EditorController::openCount(), 1);
   EXPECT_EQ(editorOpens(), 1) << "raising an open window counts nothing";
@@ -217,7 +217,7 @@ TEST_F(EditorTest, WindowSettingsFloatEveryEditorAndDecideTheTaskbar) {
   EXPECT_TRUE(a->window()->isKeptOnTop());
   EXPECT_TRUE(b->window()->isKeptOnTop());
   EXPECT_TRUE(a->window()->isVisible());
-  EXPECT_EQ(TaskbarPresence::instance().policy(), ActivationPolicy::Regular);
+  EXPECT_EQ(taskbar.policy(), ActivationPolicy::Regular);
 
   const int before = dockUpdates;
   store->setValue(QString::fromLatin1(key::annDockIcon), false);

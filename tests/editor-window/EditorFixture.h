@@ -9,6 +9,7 @@
 #include "tests/editor/DocumentFixtures.h"
 #include "tests/editor/RenderFixtures.h"
 #include "tests/editor/ScopedEditorDefaults.h"
+#include "tests/support/FakeTaskbar.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -67,6 +68,7 @@ class EditorTest : public ::testing::Test {
     prompts = std::make_shared<FakeEditorPrompts>();
     EditorNeighbours neighbours;
     neighbours.prompts = prompts;
+    neighbours.taskbar = &taskbar;
     neighbours.refreshThumbnail = [this](const CaptureRecord& r) { refreshed << r.id; };
     neighbours.updateDockIconPolicy = [this] { ++dockUpdates; };
     neighbours.uploadCapture = [this](const CaptureRecord& r, UploadCallbacks callbacks) {
@@ -108,6 +110,7 @@ class EditorTest : public ::testing::Test {
   MemoryClipboard& board() { return static_cast<MemoryClipboard&>(clipboard()); }
 
   ScopedEditorDefaults store;
+  FakeTaskbar taskbar;
   QTemporaryDir root;
   QTemporaryDir saveDir;
   std::unique_ptr<Library> library;
