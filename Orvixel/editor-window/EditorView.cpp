@@ -1,5 +1,6 @@
 #include "Orvixel/editor-window/EditorView.h"
 
+#include "Orvixel/editor-window/BackdropPanel.h"
 #include "Orvixel/editor-window/BottomBar.h"
 #include "Orvixel/editor-window/CanvasScrollView.h"
 #include "Orvixel/editor/EditorModel.h"
@@ -22,8 +23,8 @@ QFrame* divider(QFrame::Shape shape) {
 
 }  // namespace
 
-QWidget* makeBackdropPanel(EditorModel&) {
-  return nullptr;
+QWidget* makeBackdropPanel(EditorModel& model) {
+  return new BackdropPanel(model);
 }
 
 EditorView::EditorView(EditorModel& model, EditorController& controller, QWidget* parent)
@@ -59,6 +60,8 @@ void EditorView::showBackdropPanel(bool show) {
   panelDivider_ = divider(QFrame::VLine);
   row_->insertWidget(0, panelDivider_);
   row_->insertWidget(0, panel_);
+  panelDivider_->show();
+  panel_->show();
 }
 
 }  // namespace orvixel

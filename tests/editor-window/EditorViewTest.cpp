@@ -75,3 +75,24 @@ TEST_F(BottomBarTest, UndoAndRedoActOnTheModel) {
 
 }  // namespace
 }  // namespace orvixel
+
+namespace orvixel {
+namespace {
+
+TEST_F(EditorTest, TheBackdropPanelIsMadeAnewEachTimeItIsShown) {
+  EditorController* editor = open(storedCapture());
+  ASSERT_TRUE(editor);
+  EditorView* view = editor->window()->view();
+  EXPECT_FALSE(view->backdropPanel());
+  editor->model().setShowBackdropPanel(true);
+  QPointer<QWidget> first = view->backdropPanel();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->isVisibleTo(view));
+  editor->model().setShowBackdropPanel(false);
+  EXPECT_FALSE(first);
+  editor->model().setShowBackdropPanel(true);
+  EXPECT_TRUE(view->backdropPanel());
+}
+
+}  // namespace
+}  // namespace orvixel
