@@ -34,14 +34,6 @@ constexpr SliderSpec kSliders[] = {
     {"Corners", &Backdrop::cornerRadius, 60},
 };
 
-QLabel* subheadline(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.92);
-  label->setFont(font);
-  return label;
-}
-
 QVBoxLayout* column(QWidget* owner, int spacing) {
   auto* layout = new QVBoxLayout(owner);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -87,6 +79,14 @@ class AlignmentCell : public QAbstractButton {
 };
 
 }  // namespace
+
+QLabel* subheadline(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * 0.92);
+  label->setFont(font);
+  return label;
+}
 
 const std::array<BackdropRatio, 7>& backdropRatios() {
   static const std::array<BackdropRatio, 7> ratios = {{

@@ -25,6 +25,9 @@ struct BackdropRatio {
 };
 const std::array<BackdropRatio, 7>& backdropRatios();
 
+// The titles of the backdrop panel's sections and rows, in the subheadline font.
+QLabel* subheadline(const QString& text, QWidget* parent = nullptr);
+
 // The backdrop panel's geometry rows: padding, inset (with auto-balance), shadow and corner
 // sliders, the 3 × 3 alignment grid and the ratio picker. A slider drag writes the document live
 // and leaves one undo step; a slider moved by keyboard or wheel, and every other control, makes

@@ -67,15 +67,6 @@ class OutlinedButton : public QPushButton {
   bool outlined_ = false;
 };
 
-QLabel* sectionTitle(const QString& text) {
-  auto* label = new QLabel(text);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.92);
-  font.setWeight(QFont::DemiBold);
-  label->setFont(font);
-  return label;
-}
-
 QAbstractButton* showMoreButton() {
   auto* button = new QToolButton;
   button->setAutoRaise(true);
@@ -231,7 +222,7 @@ QWidget* BackdropPanel::makeSection(const QString& title, QAbstractButton* more,
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   auto* header = new QHBoxLayout;
-  header->addWidget(sectionTitle(title));
+  header->addWidget(subheadline(title));
   header->addStretch();
   if (more) header->addWidget(more);
   layout->addLayout(header);
