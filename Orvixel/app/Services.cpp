@@ -6,6 +6,8 @@
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/app/Shortcuts.h"
+#include "Orvixel/app/Windows.h"
+#include "Orvixel/capture/CaptureActions.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/capture/CaptureEngine.h"
@@ -19,6 +21,10 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
 #include "Orvixel/core/Unavailable.h"
+#include "Orvixel/editor-window/EditorController.h"
+#include "Orvixel/editor-window/EditorWindows.h"
+#include "Orvixel/libraryui/QuickAccessController.h"
+#include "Orvixel/libraryui/StoredLibraryAccess.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
 #include "Orvixel/recording/RecordingController.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
@@ -145,13 +151,37 @@ std::unique_ptr<CloudUploads> makeUploads(LibraryService& library,
   return std::make_unique<CloudUploads>(library.library(), std::move(hooks));
 }
 
+QCoro::Task<EditorNeighbours::AreaImage> noAreaImage() {
+  co_return std::nullopt;
+}
+
+// The editor windows over the controller made after them.
+std::unique_ptr<EditorWindows> makeEditorWindows(std::shared_ptr<CaptureController*> controller) {
+  EditorNeighbours neighbours;
+  neighbours.captureAreaImage = [controller] {
+    return *controller ? (*controller)->captureAreaImage() : noAreaImage();
+  };
+  neighbours.uploadCapture = [controller](const CaptureRecord& record, UploadCallbacks callbacks) {
+    if (*controller) (*controller)->actions().uploadCapture(record, std::move(callbacks));
+  };
+  neighbours.refreshThumbnail = [controller](const CaptureRecord& record) {
+    if (!*controller) return;
+    (*controller)
+        ->quickAccess()
+        .refreshThumbnail(record, StoredLibraryAccess((*controller)->library()));
+  };
+  neighbours.updateDockIconPolicy = [] { updateDockIconPolicy(nullptr); };
+  neighbours.taskbar = &TaskbarPresence::instance();
+  return std::make_unique<EditorWindows>(std::move(neighbours));
+}
+
 void makeCaptureController(Services::Members& m, Wiring& w) {
   auto controller = std::make_shared<CaptureController*>(nullptr);
   auto capture = orvixel::makeCaptureController(
       w.engine->engine(), w.library->library(),
       [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
       makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>(),
-      makeUploads(*w.library, controller));
+      makeUploads(*w.library, controller), makeEditorWindows(controller));
   *controller = capture.get();
   w.capture = capture.get();
   m.capture = std::move(capture);
@@ -200,6 +230,7 @@ Services::Members makeMembers(Wiring& w) {
     hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
     hooks.shortcutNames = allShortcutNames();
     hooks.settleQuickAccess = [quick] { quick->settleOnChosenScreen(); };
+    hooks.applyWindowPrefs = [] { EditorController::applyWindowPrefs(); };
     return new settings::SettingsView(std::move(hooks));
   };
   return m;
