@@ -95,8 +95,8 @@ struct Desk {
   // Runs `show` on this thread while the watcher waits on its own; seconds, or negative.
   double trial(const std::function<void()>& show) {
     watcher.start();
-    auto shown =
-        std::async(std::launch::async, [this] { return watcher.waitShown(kWindowAtLeast, kTimeoutMs); });
+    auto shown = std::async(std::launch::async,
+                            [this] { return watcher.waitShown(kWindowAtLeast, kTimeoutMs); });
     show();
     while (shown.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
