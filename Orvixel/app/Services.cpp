@@ -3,14 +3,17 @@
 #include "Orvixel/app/AppState.h"
 #include "Orvixel/app/LaunchAtLogin.h"
 #include "Orvixel/app/PermissionWindow.h"
+#include "Orvixel/app/Release.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/app/Shortcuts.h"
+#include "Orvixel/app/UrlCommands.h"
 #include "Orvixel/app/Windows.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/CaptureServices.h"
+#include "Orvixel/capture/OCR.h"
 #include "Orvixel/capture/ShutterSound.h"
 #include "Orvixel/cloud/BrowserSignIn.h"
 #include "Orvixel/cloud/CloudAccount.h"
@@ -26,6 +29,7 @@
 #include "Orvixel/recording/RecordingController.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
 #include "Orvixel/settings/SettingsView.h"
+#include "OrvixelAPI/Account.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -110,6 +114,7 @@ struct Wiring {
   EngineService* engine = nullptr;
   LibraryService* library = nullptr;
   CaptureController* capture = nullptr;
+  CloudAccount* account = nullptr;
 };
 
 void makeEngine(Services::Members& m, Wiring& w) {
@@ -178,12 +183,14 @@ void makeRecordingController(Services::Members& m, Wiring& w) {
   m.recording = std::make_unique<orvixel::RecordingController>(*w.capture, std::move(hooks));
 }
 
-void makeCloud(Services::Members& m) {
+void makeCloud(Services::Members& m, Wiring& w) {
   m.tokenStore = std::make_unique<KeyringTokenStore>();
-  CloudAccount::Hooks account;
-  account.apiURL = [] { return apiURL(); };
-  account.signedOut = showSignedOut;
-  m.account = std::make_unique<CloudAccount>(std::move(account));
+  CloudAccount::Hooks hooks;
+  hooks.apiURL = [] { return apiURL(); };
+  hooks.signedOut = showSignedOut;
+  auto account = std::make_unique<CloudAccount>(std::move(hooks));
+  w.account = account.get();
+  m.account = std::move(account);
   m.notifier = std::make_unique<NotifierService>();
   FeedPoller::Hooks feed;
   feed.apiURL = [] { return apiURL(); };
@@ -196,23 +203,61 @@ void makeEntryPoints(Services::Members& m) {
   m.textRecognition = std::make_unique<TextRecognitionService>();
 }
 
+std::optional<settings::SettingsHooks::UpdaterControls> updaterControls() {
+  Updater* u = updater();
+  if (!u) return std::nullopt;
+  return settings::SettingsHooks::UpdaterControls{
+      [u] { u->checkForUpdates(); }, [u] { return u->automaticallyChecksForUpdates(); },
+      [u](bool on) { u->setAutomaticallyChecksForUpdates(on); },
+      [u](bool on) { u->setAutomaticallyDownloadsUpdates(on); }};
+}
+
+settings::SettingsHooks::CloudControls cloudControls(CloudAccount& account) {
+  settings::SettingsHooks::CloudControls cloud;
+  cloud.signedIn = [] { return AppState::shared().signedIn(); };
+  cloud.setSignedIn = [](bool on) { AppState::shared().setSignedIn(on); };
+  cloud.watchSignedIn = [](QObject* context, std::function<void()> changed) {
+    QObject::connect(&AppState::shared(), &AppState::signedInChanged, context,
+                     [changed = std::move(changed)] { changed(); });
+  };
+  cloud.startSignIn = [] { browserSignIn().start(); };
+  cloud.refreshAccount = [&account] { return account.refresh(); };
+  cloud.signOut = [] { return api::signOut(apiURL()); };
+  cloud.cloudURL = [] { return cloudURL(); };
+  return cloud;
+}
+
+// What the settings panes reach outside the window. The window is made after the container, so
+// the purge reaches the shared one.
+settings::SettingsHooks makeSettingsHooks(shell::QuickAccessController& quick,
+                                          CloudAccount& account) {
+  settings::SettingsHooks hooks = settings::desktopHooks();
+  hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
+  hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
+  hooks.shortcutNames = allShortcutNames();
+  hooks.settleQuickAccess = [&quick] { quick.settleOnChosenScreen(); };
+  hooks.applyWindowPrefs = [] { EditorController::applyWindowPrefs(); };
+  hooks.pruneLibrary = [] { Services::shared().pruneLibrary(); };
+  hooks.recognitionLanguages = [] { return OCR::supportedLanguages(); };
+  hooks.urlCommandNames = urlCommandNames();
+  hooks.updater = updaterControls;
+  hooks.setCrashReporting = [](bool on) { setCrashReporting(on); };
+  hooks.cloud = cloudControls(account);
+  return hooks;
+}
+
 Services::Members makeMembers(Wiring& w) {
   Services::Members m;
   makeEngine(m, w);
   makeLibrary(m, w);
   makeCaptureController(m, w);
   makeRecordingController(m, w);
-  makeCloud(m);
+  makeCloud(m, w);
   makeEntryPoints(m);
   shell::QuickAccessController* quick = &w.capture->quick();
-  m.settingsView = [quick] {
-    settings::SettingsHooks hooks = settings::desktopHooks();
-    hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
-    hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
-    hooks.shortcutNames = allShortcutNames();
-    hooks.settleQuickAccess = [quick] { quick->settleOnChosenScreen(); };
-    hooks.applyWindowPrefs = [] { EditorController::applyWindowPrefs(); };
-    return new settings::SettingsView(std::move(hooks));
+  CloudAccount* account = w.account;
+  m.settingsView = [quick, account] {
+    return new settings::SettingsView(makeSettingsHooks(*quick, *account));
   };
   return m;
 }
