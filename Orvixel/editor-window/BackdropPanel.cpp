@@ -168,7 +168,13 @@ QWidget* BackdropPanel::makePresetsRow() {
 }
 
 void BackdropPanel::rebuildPresetsMenu() {
-  presetsMenu_->clear();
+  // The old entries go once control is back in the event loop: the one chosen may be the one
+  // whose handler rebuilds the menu.
+  for (QAction* action : presetsMenu_->actions()) {
+    presetsMenu_->removeAction(action);
+    if (QMenu* submenu = action->menu()) submenu->deleteLater();
+    action->deleteLater();
+  }
   if (presets_.empty()) {
     presetsMenu_->addAction(QStringLiteral("No presets yet. Save one with +."))->setEnabled(false);
     return;
