@@ -50,11 +50,6 @@ Taskbar& taskbarOf(const EditorNeighbours& neighbours) {
   return neighbours.taskbar ? *neighbours.taskbar : TaskbarPresence::instance();
 }
 
-EditorPrompts& promptsOf(const EditorNeighbours& neighbours) {
-  static SystemEditorPrompts system;
-  return neighbours.prompts ? *neighbours.prompts : system;
-}
-
 QString sidecarPath(const Library& library, const CaptureRecord& record, const char* suffix) {
   return QDir(library.captures()).filePath(record.id + QLatin1String(suffix));
 }
