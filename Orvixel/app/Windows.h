@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Orvixel/core/Subsystems.h"
+#include "Orvixel/core/WindowIdentifier.h"
 
 #include <QString>
 
@@ -8,17 +9,13 @@ class QWidget;
 
 namespace orvixel {
 
+class Taskbar;
+
 // The windows of the program and when it shows in the taskbar. Outside its windows it lives in
 // the tray; while a window that counts is visible (History, Settings, an editor window while
 // `annDockIcon` is on) it shows in the taskbar like a regular application. Windows switch the
 // taskbar presence on when they come on screen; it is switched off here, after a window closes.
 // Main thread.
-
-// The identifier a window counts by: "history" for the History scene, "Settings" for the
-// Settings scene, "editor" for editor windows. Other windows (the presenter's permission and
-// fallback History windows, panels) carry none and never count. Case-sensitive.
-void setWindowIdentifier(QWidget* window, const QString& identifier);
-QString windowIdentifier(const QWidget* window);
 
 inline constexpr const char* kHistoryScene = "history";
 inline constexpr const char* kHistoryFallback = "history-fallback";
@@ -31,8 +28,10 @@ bool keepsDockIcon(const QWidget* window, const QWidget* leftOut);
 // hidden.
 void updateDockIconPolicy(const QWidget* leftOut);
 
-// Watches every window close and updates the taskbar presence after it. Installed once.
-void installWindowCloseObserver();
+// Watches every window close and updates `taskbar` after it; the windows opened here switch it
+// and are activated through it. The observer is installed once; a later call replaces the
+// taskbar. Until the first call the taskbar presence is left alone.
+void installWindowCloseObserver(Taskbar& taskbar);
 
 // Where the windows' contents come from (null factories or results: a placeholder saying so).
 void setWindowContents(shell::ViewFactory history, shell::ViewFactory settings);

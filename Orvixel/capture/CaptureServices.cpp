@@ -48,13 +48,15 @@ std::unique_ptr<CaptureController> makeCaptureController(orvixel::CaptureEngine&
                                                          std::function<void()> permissionWindow,
                                                          std::unique_ptr<GifEncoder> gif,
                                                          std::unique_ptr<RecordingPanels> panels,
-                                                         std::unique_ptr<CaptureUploads> uploads) {
+                                                         std::unique_ptr<CaptureUploads> uploads,
+                                                         std::unique_ptr<CaptureEditor> editor) {
   CaptureController::Parts parts;
   parts.devices = std::make_unique<SystemCaptureDevices>(engine);
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
   parts.gif = std::move(gif);
   parts.panels = std::move(panels);
   parts.uploads = std::move(uploads);
+  parts.editor = std::move(editor);
   return std::make_unique<CaptureController>(library, std::move(parts));
 }
 
@@ -62,9 +64,10 @@ void TextRecognitionService::warmUpOCR() {
   OCR::warmUpOCR();
 }
 
-shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, std::function<void()> purge) {
+shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, Taskbar& taskbar,
+                                          std::function<void()> purge) {
   CaptureController* controller = &capture;
-  return [controller, purge]() -> QWidget* {
+  return [controller, presence = &taskbar, purge]() -> QWidget* {
     HistoryContext context;
     context.quick = &controller->quickAccess();
     context.copyFile = [](const QString& path) { copyFileToPasteboard(QUrl::fromLocalFile(path)); };
@@ -79,6 +82,7 @@ shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, std::funct
     };
     context.openFile = [](const QString& path) { DesktopOpener::openFile(path); };
     context.purge = purge;
+    context.taskbar = presence;
     auto access = std::make_unique<StoredLibraryAccess>(controller->library());
     context.library = access.get();
     return new HistoryView(std::move(access), std::move(context));
