@@ -6,6 +6,7 @@
 #include "Orvixel/editor-window/BackdropTile.h"
 #include "Orvixel/editor-window/ColorWell.h"
 #include "Orvixel/editor-window/ControlColors.h"
+#include "Orvixel/editor-window/EditorController.h"
 #include "Orvixel/editor-window/SwatchButton.h"
 #include "Orvixel/editor/BackdropLayout.h"
 #include "Orvixel/editor/EditorModel.h"
@@ -15,7 +16,6 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -327,14 +327,11 @@ QCoro::Task<> BackdropPanel::loadPreview(QPointer<BackdropPanel> panel, QString 
 }
 
 void BackdropPanel::chooseWallpaperFile() {
-  auto* dialog = new QFileDialog(this, QStringLiteral("Add an image"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setNameFilter(
-      QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.heic)"));
-  connect(dialog, &QFileDialog::fileSelected, this, &BackdropPanel::importWallpaper);
-  dialog->open();
+  QPointer<BackdropPanel> self(this);
+  promptsOf(EditorController::neighbours())
+      .openImageSheet(window(), [self](std::optional<QString> chosen) {
+        if (self && chosen) self->importWallpaper(*chosen);
+      });
 }
 
 void BackdropPanel::importWallpaper(const QString& file) {

@@ -25,6 +25,11 @@ void runSheet(QFileDialog* dialog, EditorPrompts::Chosen done) {
 
 }  // namespace
 
+EditorPrompts& promptsOf(const EditorNeighbours& neighbours) {
+  static SystemEditorPrompts system;
+  return neighbours.prompts ? *neighbours.prompts : system;
+}
+
 void SystemEditorPrompts::alert(const QString& message, const QString& informative) {
   QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok);
   box.setInformativeText(informative);

@@ -61,4 +61,7 @@ struct EditorNeighbours {
   Taskbar* taskbar = nullptr;
 };
 
+// The prompts the neighbours name, else the system's.
+EditorPrompts& promptsOf(const EditorNeighbours& neighbours);
+
 }  // namespace orvixel

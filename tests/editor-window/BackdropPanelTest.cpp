@@ -1,6 +1,8 @@
 #include "Orvixel/editor-window/BackdropPanel.h"
 #include "Orvixel/editor-window/BackdropTile.h"
 #include "Orvixel/editor-window/ColorWell.h"
+#include "Orvixel/editor-window/EditorController.h"
+#include "Orvixel/editor-window/EditorNeighbours.h"
 #include "Orvixel/editor-window/SwatchButton.h"
 #include "Orvixel/editor/BackdropPresets.h"
 #include "Orvixel/editor/EditorJson.h"
@@ -11,7 +13,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -28,8 +29,30 @@ QImage picture(QColor color) {
   return image;
 }
 
+// Answers every open sheet with the next path.
+class ScriptedOpenSheet : public EditorPrompts {
+ public:
+  void alert(const QString&, const QString&) override {}
+  void saveSheet(QWidget*, const QString&, const QString&, Chosen done) override {
+    done(std::nullopt);
+  }
+  void openImageSheet(QWidget*, Chosen done) override {
+    std::optional<QString> next;
+    if (!answers.empty()) next = answers.takeFirst();
+    done(next);
+  }
+  QList<std::optional<QString>> answers;
+};
+
 class BackdropPanelTest : public test::PanelTest {
  protected:
+  BackdropPanelTest() {
+    EditorNeighbours neighbours;
+    neighbours.prompts = sheets_;
+    EditorController::setNeighbours(std::move(neighbours));
+  }
+  ~BackdropPanelTest() override { EditorController::setNeighbours({}); }
+
   BackdropPanel& panel(EditorModel& m) {
     panel_ = std::make_unique<BackdropPanel>(m);
     return *panel_;
@@ -69,6 +92,7 @@ class BackdropPanelTest : public test::PanelTest {
     return texts;
   }
 
+  std::shared_ptr<ScriptedOpenSheet> sheets_ = std::make_shared<ScriptedOpenSheet>();
   std::unique_ptr<BackdropPanel> panel_;
 };
 
@@ -178,11 +202,8 @@ TEST_F(BackdropPanelTest, AnImportedImageJoinsTheWallpapersAndBecomesTheFill) {
   const QString source = writePicture(folders_.path() + "/elsewhere", "Photo.PNG", Qt::green);
   EditorModel& m = model();
   BackdropPanel& p = panel(m);
+  sheets_->answers = {source, folders_.path() + "/missing.png", std::nullopt};
   p.wallpaperTiles().back()->click();
-  auto* dialog = p.findChild<QFileDialog*>();
-  ASSERT_TRUE(dialog);
-  dialog->fileSelected(source);
-  dialog->close();
 
   ASSERT_EQ(p.wallpaperTiles().size(), 3u);
   const auto* fill = std::get_if<fill::Wallpaper>(&m.doc().backdrop->fill);
@@ -193,15 +214,13 @@ TEST_F(BackdropPanelTest, AnImportedImageJoinsTheWallpapersAndBecomesTheFill) {
   for (BackdropTile* t : p.wallpaperTiles())
     EXPECT_EQ(t->isMatched(), t->accessibleName() == fill->name);
 
-  // An unreadable file changes nothing.
+  // An unreadable file, or no file, changes nothing.
   const auto before = m.doc();
-  p.wallpaperTiles().back()->click();
-  dialog = p.findChild<QFileDialog*>();
-  ASSERT_TRUE(dialog);
-  dialog->fileSelected(folders_.path() + "/missing.png");
-  dialog->close();
-  EXPECT_EQ(m.doc(), before);
-  EXPECT_EQ(p.wallpaperTiles().size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    p.wallpaperTiles().back()->click();
+    EXPECT_EQ(m.doc(), before);
+    EXPECT_EQ(p.wallpaperTiles().size(), 3u);
+  }
 }
 
 TEST_F(BackdropPanelTest, PresetsAreTrimmedSortedReplacedAndDeleted) {
