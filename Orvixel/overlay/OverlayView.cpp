@@ -202,7 +202,7 @@ void OverlayView::nudgePointer(double dx, double dy) {
 void OverlayView::updateCursor() {
   if (inlineRect_) {
     if (reshape_ && reshape_->grip.move) return setCursor(Qt::ClosedHandCursor);
-    const QPointF at = toView(mapFromGlobal(QCursor::pos()));
+    const QPointF at = cursor_ ? *cursor_ : toView(mapFromGlobal(QCursor::pos()));
     const Grip grip = reshape_ ? reshape_->grip : gripAt(*inlineRect_, at);
     // Over the selection itself (where no canvas covers it) the crosshair; around it the hand.
     if (grip.move && !reshape_ && inlineRect_->contains(at)) return setCursor(Qt::CrossCursor);
