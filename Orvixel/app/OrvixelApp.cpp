@@ -12,7 +12,6 @@
 #include "platform/input/GlobalShortcuts.h"
 #include "platform/log/Loggers.h"
 #include "platform/session/AppInstance.h"
-#include "platform/ui/TaskbarPresence.h"
 #include "platform/ui/TrayItem.h"
 #include "platform/ui/WindowPresenter.h"
 
@@ -34,8 +33,8 @@ UrlCommandTargets servicesTargets() {
 
 }  // namespace
 
-OrvixelApp::OrvixelApp(AppInstance& instance, QObject* parent)
-    : QObject(parent), instance_(instance) {
+OrvixelApp::OrvixelApp(AppInstance& instance, Taskbar& taskbar, QObject* parent)
+    : QObject(parent), instance_(instance), taskbar_(taskbar) {
   connect(&instance_, &AppInstance::openRequested, this, &OrvixelApp::openURLs);
   connect(&instance_, &AppInstance::activateRequested, this, &OrvixelApp::reopen);
   // A newer instance started with --replace took over.
@@ -51,7 +50,7 @@ void OrvixelApp::launch(const QStringList& startupUrls) {
 }
 
 void OrvixelApp::willFinishLaunching() {
-  installWindowCloseObserver();
+  installWindowCloseObserver(taskbar_);
 }
 
 void OrvixelApp::didFinishLaunching() {

@@ -10,6 +10,7 @@ namespace orvixel {
 class MenuBarLabel;
 class MenuContent;
 class AppInstance;
+class Taskbar;
 class TrayItem;
 
 // The application: its three scenes (the tray item while `showMenuBarIcon` is on, the History
@@ -20,8 +21,9 @@ class OrvixelApp : public QObject {
   Q_OBJECT
 
  public:
-  // `instance` is the claimed single-instance name (or a lone one without a session bus).
-  explicit OrvixelApp(AppInstance& instance, QObject* parent = nullptr);
+  // `instance` is the claimed single-instance name (or a lone one without a session bus);
+  // `taskbar` is the program's presence there, which its windows switch.
+  OrvixelApp(AppInstance& instance, Taskbar& taskbar, QObject* parent = nullptr);
   ~OrvixelApp() override;
 
   // Runs the launch sequence, then hands over the URLs the program was started with.
@@ -46,6 +48,7 @@ class OrvixelApp : public QObject {
   void updateTrayVisibility();
 
   AppInstance& instance_;
+  Taskbar& taskbar_;
   std::unique_ptr<TrayItem> tray_;
   std::unique_ptr<MenuContent> menu_;
   std::unique_ptr<MenuBarLabel> label_;

@@ -77,7 +77,7 @@ bool UpdateAlerts::willInstallUpdateOnQuit(const UpdateItem& item,
     });
     readyAlert_ = box;
     box->open();
-    TaskbarPresence::activate(box);
+    TaskbarPresence::instance().activate(box);
   });
   return true;
 }
@@ -87,7 +87,7 @@ void UpdateAlerts::willShowUpdate(const UpdateItem&, bool userInitiated) {
 }
 
 void UpdateAlerts::activate() {
-  if (QWidget* window = QApplication::activeWindow()) TaskbarPresence::activate(window);
+  if (QWidget* window = QApplication::activeWindow()) TaskbarPresence::instance().activate(window);
   emit activated();
 }
 

@@ -31,6 +31,7 @@
 #include "platform/log/Loggers.h"
 #include "platform/permissions/Permissions.h"
 #include "platform/session/DesktopOpener.h"
+#include "platform/ui/TaskbarPresence.h"
 
 #include <QDateTime>
 
@@ -206,7 +207,8 @@ Services::Members makeMembers(Wiring& w) {
 
 // The History window's retention picker purges through the container it belongs to.
 shell::ViewFactory makeHistoryView(const Wiring& w, Services& services) {
-  return makeHistoryViewFactory(*w.capture, [&services] { services.pruneLibrary(); });
+  return makeHistoryViewFactory(*w.capture, TaskbarPresence::instance(),
+                                [&services] { services.pruneLibrary(); });
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
-#include "platform/ui/TaskbarPresence.h"
+#include "platform/ui/Taskbar.h"
 #include "platform/ui/WindowPresenter.h"
 
 #include <QApplication>
@@ -26,6 +26,11 @@ struct Contents {
 Contents& contents() {
   static Contents c;
   return c;
+}
+
+QPointer<Taskbar>& installedTaskbar() {
+  static QPointer<Taskbar> taskbar;
+  return taskbar;
 }
 
 QWidget* placeholder(const QString& text) {
@@ -64,8 +69,10 @@ void presentCounted(const QString& id, const QString& title, const WindowPresent
   QWidget* window = WindowPresenter::instance().present(id, title, make);
   if (!window) return;
   if (resizable && !existed) keepResizable(window);
-  TaskbarPresence::instance().setPolicy(ActivationPolicy::Regular);
-  TaskbarPresence::activate(window);
+  if (Taskbar* taskbar = installedTaskbar()) {
+    taskbar->setPolicy(ActivationPolicy::Regular);
+    taskbar->activate(window);
+  }
 }
 
 class CloseObserver : public QObject {
@@ -109,12 +116,13 @@ bool keepsDockIcon(const QWidget* window, const QWidget* leftOut) {
 void updateDockIconPolicy(const QWidget* leftOut) {
   for (const QWidget* window : QApplication::topLevelWidgets())
     if (keepsDockIcon(window, leftOut)) return;
-  TaskbarPresence& presence = TaskbarPresence::instance();
-  if (presence.policy() != ActivationPolicy::Accessory)
-    presence.setPolicy(ActivationPolicy::Accessory);
+  Taskbar* taskbar = installedTaskbar();
+  if (taskbar && taskbar->policy() != ActivationPolicy::Accessory)
+    taskbar->setPolicy(ActivationPolicy::Accessory);
 }
 
-void installWindowCloseObserver() {
+void installWindowCloseObserver(Taskbar& taskbar) {
+  installedTaskbar() = &taskbar;
   static CloseObserver* observer = [] {
     auto* o = new CloseObserver(qApp);
     qApp->installEventFilter(o);

@@ -8,6 +8,8 @@ class QWidget;
 
 namespace orvixel {
 
+class Taskbar;
+
 // The windows of the program and when it shows in the taskbar. Outside its windows it lives in
 // the tray; while a window that counts is visible (History, Settings, an editor window while
 // `annDockIcon` is on) it shows in the taskbar like a regular application. Windows switch the
@@ -31,8 +33,10 @@ bool keepsDockIcon(const QWidget* window, const QWidget* leftOut);
 // hidden.
 void updateDockIconPolicy(const QWidget* leftOut);
 
-// Watches every window close and updates the taskbar presence after it. Installed once.
-void installWindowCloseObserver();
+// Watches every window close and updates `taskbar` after it; the windows opened here switch it
+// and are activated through it. The observer is installed once; a later call replaces the
+// taskbar. Until the first call the taskbar presence is left alone.
+void installWindowCloseObserver(Taskbar& taskbar);
 
 // Where the windows' contents come from (null factories or results: a placeholder saying so).
 void setWindowContents(shell::ViewFactory history, shell::ViewFactory settings);

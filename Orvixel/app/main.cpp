@@ -3,6 +3,7 @@
 #include "platform/core/TransientDir.h"
 #include "platform/defaults/JsonFileDefaults.h"
 #include "platform/session/SingleInstance.h"
+#include "platform/ui/TaskbarPresence.h"
 
 #include <QApplication>
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
 
   setDefaults(std::make_unique<JsonFileDefaults>());
   emptyTransientDir();
-  OrvixelApp shell(instance);
+  OrvixelApp shell(instance, TaskbarPresence::instance());
   shell.launch(arguments.urls);
   return app.exec();
 }

@@ -120,6 +120,7 @@ CaptureController::CaptureController(Library& library, Parts parts, QObject* par
   delivery_ = std::make_unique<CaptureDelivery>(library_, *prompts_, *editor_, *actions_, *text_);
   restore_ =
       std::make_unique<RestoreCommands>(library_, *prompts_, *editor_, *actions_, *delivery_);
+  area_ = std::make_unique<AreaCommands>(*devices_, panels_.get(), *prompts_, *delivery_, *text_);
   quickAdapter_ = std::make_unique<QuickAccessShellAdapter>(actions_->quickAccess());
 }
 
@@ -147,6 +148,23 @@ void CaptureController::annotateClipboard() {
 }
 void CaptureController::saveAllCards() {
   restore_->saveAllCards();
+}
+
+QCoro::Task<> CaptureController::captureText(bool oneLine, StartInstant start) {
+  return area_->captureText(oneLine, start);
+}
+QCoro::Task<> CaptureController::selfTimer(StartInstant start) {
+  return area_->selfTimer(start);
+}
+QCoro::Task<> CaptureController::captureScrolling(StartInstant start) {
+  return area_->captureScrolling(start);
+}
+QCoro::Task<CaptureController::PickedArea> CaptureController::pickArea(
+    SelectionRecordingPick pick) {
+  return area_->pickArea(std::move(pick));
+}
+QCoro::Task<std::optional<std::pair<QImage, double>>> CaptureController::captureAreaImage() {
+  return area_->captureAreaImage();
 }
 
 void CaptureController::withScreenPermission(shell::CaptureOperation operation) {

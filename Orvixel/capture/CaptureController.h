@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Orvixel/capture/AreaCommands.h"
 #include "Orvixel/capture/CaptureDevices.h"
 #include "Orvixel/capture/CaptureNeighbours.h"
 #include "Orvixel/capture/CapturePrompts.h"
@@ -51,10 +52,7 @@ class CaptureController : public QObject, public shell::CaptureController {
 
   // What pickArea answers: the screen of the pick and the rectangle in global points, or no
   // screen and the zero rectangle.
-  struct PickedArea {
-    std::optional<CaptureScreen> screen;
-    QRectF rect;
-  };
+  using PickedArea = AreaCommands::PickedArea;
 
   CaptureController(Library& library, Parts parts, QObject* parent = nullptr);
   ~CaptureController() override;
@@ -68,6 +66,7 @@ class CaptureController : public QObject, public shell::CaptureController {
   CaptureDelivery& delivery() const { return *delivery_; }
   CaptureActions& actions() const { return *actions_; }
   RestoreCommands& restoreCommands() const { return *restore_; }
+  AreaCommands& areaCommands() const { return *area_; }
   orvixel::QuickAccessController& quickAccess() const;
 
   // ---- The shell's capture interface
@@ -109,7 +108,6 @@ class CaptureController : public QObject, public shell::CaptureController {
   QCoro::Task<> capturePrevious(PreviousArea area, double scale, StartInstant start);
   // Renders and delivers what inline annotation answered.
   QCoro::Task<> deliverInline(const InlineResult* answer, StartInstant start, double scale);
-  QCoro::Task<PickedArea> pickAreaTask(std::shared_ptr<const SelectionRecordingPick> pick);
   std::optional<CaptureScreen> backdropScreen() const;
 
   Library& library_;
@@ -126,6 +124,7 @@ class CaptureController : public QObject, public shell::CaptureController {
   std::unique_ptr<CaptureActions> actions_;
   std::unique_ptr<CaptureDelivery> delivery_;
   std::unique_ptr<RestoreCommands> restore_;
+  std::unique_ptr<AreaCommands> area_;
   std::unique_ptr<QuickAccessShellAdapter> quickAdapter_;
 };
 

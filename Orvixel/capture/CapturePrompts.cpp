@@ -21,7 +21,7 @@ namespace {
 // no window of ours is active, often while the user works in another program.
 int execInFront(QDialog& dialog) {
   dialog.setWindowModality(Qt::ApplicationModal);
-  TaskbarPresence::activate(&dialog);
+  TaskbarPresence::instance().activate(&dialog);
   return dialog.exec();
 }
 

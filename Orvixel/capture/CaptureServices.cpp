@@ -62,9 +62,10 @@ void TextRecognitionService::warmUpOCR() {
   OCR::warmUpOCR();
 }
 
-shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, std::function<void()> purge) {
+shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, Taskbar& taskbar,
+                                          std::function<void()> purge) {
   CaptureController* controller = &capture;
-  return [controller, purge]() -> QWidget* {
+  return [controller, presence = &taskbar, purge]() -> QWidget* {
     HistoryContext context;
     context.quick = &controller->quickAccess();
     context.copyFile = [](const QString& path) { copyFileToPasteboard(QUrl::fromLocalFile(path)); };
@@ -79,6 +80,7 @@ shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, std::funct
     };
     context.openFile = [](const QString& path) { DesktopOpener::openFile(path); };
     context.purge = purge;
+    context.taskbar = presence;
     auto access = std::make_unique<StoredLibraryAccess>(controller->library());
     context.library = access.get();
     return new HistoryView(std::move(access), std::move(context));

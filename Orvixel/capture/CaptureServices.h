@@ -14,6 +14,7 @@ class CaptureEngine;
 class CaptureController;
 class Library;
 class RecordingPanels;
+class Taskbar;
 
 // The capture engine as the application shell starts it.
 class EngineService : public shell::CaptureEngine {
@@ -62,8 +63,9 @@ class TextRecognitionService : public shell::TextRecognition {
   void warmUpOCR() override;
 };
 
-// The History window's content over the controller's library and actions. `purge` runs after the
-// retention picker changed.
-shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, std::function<void()> purge);
+// The History window's content over the controller's library and actions. Showing it switches
+// `taskbar` to regular; `purge` runs after the retention picker changed.
+shell::ViewFactory makeHistoryViewFactory(CaptureController& capture, Taskbar& taskbar,
+                                          std::function<void()> purge);
 
 }  // namespace orvixel

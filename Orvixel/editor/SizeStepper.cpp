@@ -1,12 +1,13 @@
 #include "Orvixel/editor/SizeStepper.h"
 
+#include "Orvixel/core/WholeNumber.h"
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
 #include <array>
-#include <cmath>
 
 namespace orvixel {
 namespace {
@@ -82,7 +83,7 @@ void SizeStepper::step(double to) {
 void SizeStepper::refresh() {
   const auto steps = sizeSteps(font_);
   // The whole number, its fraction dropped.
-  value_->setText(QString::number(static_cast<long long>(std::trunc(size_))));
+  value_->setText(QString::number(wholePart(size_)));
   smaller_->setEnabled(size_ > steps.front());
   larger_->setEnabled(size_ < steps.back());
 }

@@ -10,6 +10,7 @@ namespace orvixel {
 
 class LibraryAccess;
 class QuickAccessController;
+class Taskbar;
 
 // What the History window reaches outside itself. The shell fills it from the service container
 // (library, capture controller, editor); any hook left empty makes its item do nothing.
@@ -28,6 +29,9 @@ struct HistoryContext {
   std::function<void(const QString& filePath)> openFile;
   // The library purge, run after the retention picker changed.
   std::function<void()> purge;
+  // The program's taskbar presence, switched to regular when the window shows; none leaves it
+  // alone.
+  Taskbar* taskbar = nullptr;
 };
 
 }  // namespace orvixel

@@ -7,7 +7,7 @@
 #include "Orvixel/libraryui/HistoryThumbnails.h"
 #include "Orvixel/libraryui/StoredLibraryAccess.h"
 #include "Orvixel/settings/RetentionPicker.h"
-#include "platform/ui/TaskbarPresence.h"
+#include "platform/ui/Taskbar.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -212,9 +212,11 @@ void HistoryView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   thumbnails_->setDisplayHeight(HistoryCellDelegate::kThumbHeight, devicePixelRatioF());
   if (!observation_) startObservation();
-  TaskbarPresence& presence = TaskbarPresence::instance();
-  if (presence.policy() != ActivationPolicy::Regular) presence.setPolicy(ActivationPolicy::Regular);
-  if (QWidget* top = window()) TaskbarPresence::activate(top);
+  if (Taskbar* taskbar = context_.taskbar) {
+    if (taskbar->policy() != ActivationPolicy::Regular)
+      taskbar->setPolicy(ActivationPolicy::Regular);
+    if (QWidget* top = window()) taskbar->activate(top);
+  }
 }
 
 void HistoryView::hideEvent(QHideEvent* event) {

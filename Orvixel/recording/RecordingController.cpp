@@ -5,7 +5,10 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Usage.h"
 #include "Orvixel/library/Library.h"
+#include "Orvixel/recording/CameraBubble.h"
+#include "Orvixel/recording/ClickRipples.h"
 #include "Orvixel/recording/Countdown.h"
+#include "Orvixel/recording/KeystrokeHUD.h"
 #include "Orvixel/recording/Recorder.h"
 #include "Orvixel/recording/RecordingBorder.h"
 #include "Orvixel/recording/RecordingControls.h"
@@ -45,10 +48,13 @@ RecordingController::Hooks withSystemHooks(RecordingController::Hooks hooks) {
   if (!hooks.setup) {
     // Until the setup overlay is there, the picked rectangle is recorded as a video.
     hooks.setup = [](uint32_t, QRectF rect) -> QCoro::Task<std::optional<RecordingChoice>> {
-      co_return RecordingChoice{rect, false};
+      co_return RecordingChoice{rect, false, nullptr};
     };
   }
   if (!hooks.keptWindows) hooks.keptWindows = [] { return QList<uint32_t>(); };
+  if (!hooks.makeRipples)
+    hooks.makeRipples = [](QRectF frame) { return std::make_unique<ClickRipples>(frame); };
+  if (!hooks.makeKeys) hooks.makeKeys = [](QRectF r) { return KeystrokeHUD::make(r); };
   return hooks;
 }
 
@@ -136,6 +142,7 @@ QCoro::Task<> RecordingController::begin() {
   lastArea_ = SelectionResult::area(screen->id, screen->frame, g);
   defaults().setValue(key::recordLastArea, recording::storedArea(screen->id, g));
   gif_ = choice->gif;
+  camera_ = choice->camera;
   co_await start(recording::targetForRect(screen->id, screen->frame, g));
   endChoosing();
 }
@@ -180,6 +187,14 @@ QCoro::Task<> RecordingController::start(RecordingTarget target) {
       co_return;
     }
   }
+  QRectF screenFrame = r;
+  for (const CaptureScreen& screen : capture_.devices().screens()) {
+    if (screen.frame.intersects(r)) {
+      screenFrame = screen.frame;
+      break;
+    }
+  }
+  showDecorations(r, screenFrame);
   id_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   const QString folder = capture_.library().recordings();
   QDir().mkpath(folder);
@@ -206,7 +221,7 @@ QCoro::Task<> RecordingController::start(RecordingTarget target) {
     }
   }
   options.showsCursor = defaults().boolValue(key::recordCursor);
-  options.visibleWindows = hooks_.keptWindows();
+  options.visibleWindows = decorationWindows() + hooks_.keptWindows();
 
   try {
     co_await recorder->startRecording(target, options);
@@ -233,13 +248,6 @@ QCoro::Task<> RecordingController::start(RecordingTarget target) {
     borderShown_ = true;
   }
   if (defaults().boolValue(key::recordShowControls)) {
-    QRectF screenFrame = r;
-    for (const CaptureScreen& screen : capture_.devices().screens()) {
-      if (screen.frame.intersects(r)) {
-        screenFrame = screen.frame;
-        break;
-      }
-    }
     controls_ = std::make_unique<RecordingControls>(*this, r, screenFrame);
   }
   setElapsed(0);
@@ -308,6 +316,32 @@ void RecordingController::removeDecorations() {
   if (borderShown_) border_->hide();
   borderShown_ = false;
   closeControls();
+  if (camera_) camera_->close();
+  camera_.reset();
+  ripples_.reset();
+  keys_.reset();
+}
+
+void RecordingController::showDecorations(const QRectF& recorded, const QRectF& screenFrame) {
+  if (defaults().boolValue(key::recordClicks) && !ripples_)
+    ripples_ = hooks_.makeRipples(screenFrame);
+  if (defaults().boolValue(key::recordKeys) && !keys_) {
+    keys_ = hooks_.makeKeys(recorded);
+    // Without access to the keyboard there is nothing the user can allow on this desktop: the
+    // recording goes on without the display.
+    if (!keys_) captureLog().info(QStringLiteral("keystroke display unavailable"));
+  }
+}
+
+QList<uint32_t> RecordingController::decorationWindows() const {
+  QList<uint32_t> windows;
+  auto add = [&windows](QWidget* panel) {
+    if (panel) windows << uint32_t(panel->winId());
+  };
+  if (camera_) add(camera_->panel());
+  if (ripples_) add(ripples_->panel());
+  if (keys_) add(keys_->panel());
+  return windows;
 }
 
 void RecordingController::closeControls() {

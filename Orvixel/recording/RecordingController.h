@@ -20,16 +20,20 @@
 
 namespace orvixel {
 
+class CameraBubble;
 class CaptureController;
+class ClickRipples;
+class KeystrokeHUD;
 class Recorder;
 class RecordingControls;
 struct RecordingResult;
 
-// The answer of the recording setup: the rectangle to record (global points) and whether it
-// becomes a GIF.
+// The answer of the recording setup: the rectangle to record (global points), whether it
+// becomes a GIF, and the camera bubble the setup showed (kept for the recording).
 struct RecordingChoice {
   QRectF globalRect;
   bool gif = false;
+  std::shared_ptr<CameraBubble> camera;
 };
 
 // Runs a screen recording from the "Record Screen" command to the stopped recorder, then
@@ -52,6 +56,10 @@ class RecordingController : public shell::RecordingController {
     std::function<QCoro::Task<std::optional<RecordingChoice>>(uint32_t display, QRectF rect)> setup;
     // Our windows that stay in the recorded picture.
     std::function<QList<uint32_t>()> keptWindows;
+    // The click rings over a screen frame and the keystroke display over the recorded
+    // rectangle (global points); the display is none when the keyboard cannot be watched.
+    std::function<std::unique_ptr<ClickRipples>(QRectF screenFrame)> makeRipples;
+    std::function<std::unique_ptr<KeystrokeHUD>(QRectF recorded)> makeKeys;
   };
 
   RecordingController(CaptureController& capture, Hooks hooks, QObject* parent = nullptr);
@@ -64,6 +72,9 @@ class RecordingController : public shell::RecordingController {
   bool gif() const { return gif_; }
   const std::optional<SelectionResult>& lastArea() const { return lastArea_; }
   RecordingControls* controls() const { return controls_.get(); }
+  ClickRipples* ripples() const { return ripples_.get(); }
+  KeystrokeHUD* keys() const { return keys_.get(); }
+  CameraBubble* camera() const { return camera_.get(); }
 
   void recordScreen() override;
   void togglePause() override;
@@ -85,6 +96,10 @@ class RecordingController : public shell::RecordingController {
   void endChoosing();
   void removeDecorations();
   void closeControls();
+  // The camera bubble, click rings and keystroke display of a starting recording (kept across a
+  // restart) and the windows of theirs that stay in the picture.
+  void showDecorations(const QRectF& recorded, const QRectF& screenFrame);
+  QList<uint32_t> decorationWindows() const;
   void tick();
   void setState(State state);
   void setElapsed(double elapsed);
@@ -114,6 +129,9 @@ class RecordingController : public shell::RecordingController {
   std::unique_ptr<AreaBorder> border_;
   bool borderShown_ = false;
   std::unique_ptr<RecordingControls> controls_;
+  std::shared_ptr<CameraBubble> camera_;
+  std::unique_ptr<ClickRipples> ripples_;
+  std::unique_ptr<KeystrokeHUD> keys_;
   std::optional<SelectionResult> lastArea_;
   bool coverShown_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace orvixel {
 
 // Whether the program shows itself like a regular application (its windows in the taskbar) or
@@ -19,6 +21,8 @@ class Taskbar : public QObject {
   virtual ActivationPolicy policy() const = 0;
   // Notifies only when the policy changes.
   virtual void setPolicy(ActivationPolicy policy) = 0;
+  // Brings a window of ours forward and asks the window manager to give it focus.
+  virtual void activate(QWidget* window) = 0;
 
  signals:
   void policyChanged(orvixel::ActivationPolicy policy);

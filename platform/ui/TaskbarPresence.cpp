@@ -72,7 +72,6 @@ void TaskbarPresence::applyNow(QWindow* window) const {
 
 void TaskbarPresence::activate(QWidget* window) {
   if (!window) return;
-  instance();
   if (window->isMinimized()) window->showNormal();
   window->show();
   window->raise();

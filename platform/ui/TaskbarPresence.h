@@ -9,8 +9,8 @@ namespace orvixel {
 // Applies the activation policy to every top-level window of ours: under Accessory each carries
 // _NET_WM_STATE_SKIP_TASKBAR, under Regular ordinary windows show in the taskbar. Windows that are
 // shown later get the current policy as they appear. Panels, menus and tool tips always stay out
-// of the taskbar whatever the policy. Make the instance at start, before the first window shows
-// (activate() makes it too). Main thread only.
+// of the taskbar whatever the policy. Make the instance at start, before the first window shows.
+// Main thread only.
 class TaskbarPresence : public Taskbar {
   Q_OBJECT
 
@@ -19,9 +19,7 @@ class TaskbarPresence : public Taskbar {
 
   ActivationPolicy policy() const override { return policy_; }
   void setPolicy(ActivationPolicy policy) override;
-
-  // Brings a window of ours forward and asks the window manager to give it focus.
-  static void activate(QWidget* window);
+  void activate(QWidget* window) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -31,7 +31,7 @@ QWidget* WindowPresenter::present(const QString& id, const QString& title, const
     windows_.insert(id, window);
   }
   window->setWindowTitle(title);
-  TaskbarPresence::activate(window);
+  TaskbarPresence::instance().activate(window);
   emit windowPresented(id, window);
   return window;
 }

@@ -4,8 +4,8 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/session/SingleInstance.h"
-#include "platform/ui/TaskbarPresence.h"
 #include "platform/ui/WindowPresenter.h"
+#include "tests/support/FakeTaskbar.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +19,14 @@
 namespace orvixel {
 namespace {
 
-ActivationPolicy policy() {
-  return TaskbarPresence::instance().policy();
-}
-
 class WindowsTest : public testing::Test {
  protected:
   void SetUp() override {
     previous_ = setDefaults(std::make_unique<MemoryDefaults>());
     registerDefaults();
-    installWindowCloseObserver();
+    installWindowCloseObserver(taskbar_);
     setSavedOpenWindowAction({});
-    TaskbarPresence::instance().setPolicy(ActivationPolicy::Regular);
+    taskbar_.setPolicy(ActivationPolicy::Regular);
   }
   void TearDown() override {
     for (const QString& id : WindowPresenter::instance().identifiers())
@@ -51,6 +47,9 @@ class WindowsTest : public testing::Test {
     QTest::qWait(10);
   }
 
+  ActivationPolicy policy() const { return taskbar_.policy(); }
+
+  test::FakeTaskbar taskbar_;
   std::vector<std::unique_ptr<QWidget>> owned_;
   std::unique_ptr<Defaults> previous_;
 };
@@ -94,7 +93,7 @@ TEST_F(WindowsTest, AnEditorWindowCountsOnlyWhileTheSettingSaysSo) {
   closeAndSettle(settings);
   EXPECT_EQ(policy(), ActivationPolicy::Accessory);
 
-  TaskbarPresence::instance().setPolicy(ActivationPolicy::Regular);
+  taskbar_.setPolicy(ActivationPolicy::Regular);
   defaults().setValue(key::annDockIcon, true);
   updateDockIconPolicy(nullptr);
   EXPECT_EQ(policy(), ActivationPolicy::Regular);
@@ -103,7 +102,7 @@ TEST_F(WindowsTest, AnEditorWindowCountsOnlyWhileTheSettingSaysSo) {
 }
 
 TEST_F(WindowsTest, HistoryWithoutTheTrayOpensTheFallbackWindowThatDoesNotCount) {
-  TaskbarPresence::instance().setPolicy(ActivationPolicy::Accessory);
+  taskbar_.setPolicy(ActivationPolicy::Accessory);
   openHistoryWindow();
   QWidget* fallback = WindowPresenter::instance().window(kHistoryFallback);
   ASSERT_NE(fallback, nullptr);
@@ -144,7 +143,7 @@ TEST_F(WindowsTest, HistoryGoesThroughTheTraysSavedActionOnceItExists) {
 
 TEST_F(WindowsTest, ReopenOpensSettingsOnlyWithoutAVisibleWindow) {
   SingleInstance lone(QDBusConnection(QStringLiteral("no-bus")), QStringLiteral("test.name"));
-  OrvixelApp app(lone);
+  OrvixelApp app(lone, taskbar_);
   QWidget* history = window("history");
   auto settingsShown = [] {
     QWidget* settings = WindowPresenter::instance().window("settings");
@@ -162,7 +161,7 @@ TEST_F(WindowsTest, WithoutATrayOnScreenHistoryOpensTheFallbackWindow) {
   for (bool showIcon : {false, true}) {
     defaults().setValue(key::showMenuBarIcon, showIcon);
     SingleInstance lone(QDBusConnection(QStringLiteral("no-bus")), QStringLiteral("test.name"));
-    OrvixelApp app(lone);
+    OrvixelApp app(lone, taskbar_);
     app.launch({});
     EXPECT_TRUE(app.stoppedEarly());
     EXPECT_FALSE(savedOpenWindowAction()) << showIcon;  // this desktop has no tray host

@@ -43,6 +43,8 @@ TEST(SizeStepperTest, ButtonsAreDisabledAtTheEndsAndReportTheNewSize) {
   EXPECT_FALSE(larger->isEnabled()) << "a remembered size beyond the last step";
   stepper.setSize(4.7);
   EXPECT_EQ(value->text(), QStringLiteral("4"));
+  stepper.setSize(0.29 * 100);  // 28.999… in floating point
+  EXPECT_EQ(value->text(), QStringLiteral("29"));
   EXPECT_EQ(stepper.accessibleName(), QStringLiteral("Line width"));
 
   SizeStepper text(true);

@@ -7,7 +7,7 @@
 #include "Orvixel/libraryui/QuickAccessActions.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
 #include "platform/core/TimerSource.h"
-#include "platform/ui/TaskbarPresence.h"
+#include "tests/support/FakeTaskbar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,9 +91,11 @@ TEST_F(HistoryViewTest, FilterNarrowsToKindAndGifsOnlyUnderAll) {
 }
 
 TEST_F(HistoryViewTest, OpeningMakesTheProgramRegular) {
-  TaskbarPresence::instance().setPolicy(ActivationPolicy::Accessory);
+  test::FakeTaskbar taskbar;
+  context.taskbar = &taskbar;
+  taskbar.setPolicy(ActivationPolicy::Accessory);
   auto view = openWindow();
-  EXPECT_EQ(TaskbarPresence::instance().policy(), ActivationPolicy::Regular);
+  EXPECT_EQ(taskbar.policy(), ActivationPolicy::Regular);
 }
 
 TEST_F(HistoryViewTest, DoubleClickOpensByKindAndIgnoresMissingFiles) {

@@ -1,8 +1,15 @@
 #include "Orvixel/recording/RecordingController.h"
 
+#include "Orvixel/recording/CameraBubble.h"
+#include "Orvixel/recording/ClickRipples.h"
+#include "Orvixel/recording/KeystrokeHUD.h"
 #include "Orvixel/recording/Recorder.h"
 #include "Orvixel/recording/RecordingControls.h"
+#include "platform/camera/CameraFeed.h"
+#include "platform/geometry/ScreenInfo.h"
 #include "platform/screen/FakeScreenSource.h"
+#include "platform/session/ScreenLock.h"
+#include "platform/ui/FloatingPanel.h"
 #include "tests/controller/ControllerFixture.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/ScriptedRecorderSources.h"
@@ -52,6 +59,19 @@ class RecordingControllerTest : public ControllerTest {
       ++countdowns_;
       co_return countdownRuns_;
     };
+    hooks.makeRipples = [](QRectF frame) {
+      return std::make_unique<ClickRipples>(
+          frame, [](ClickMonitor::Handler) { return std::make_unique<ClickMonitor>(); });
+    };
+    hooks.makeKeys = [this](QRectF r) {
+      KeystrokeHUD::Sources sources;
+      sources.monitor = [](KeyMonitor::Handler) { return std::make_unique<KeyMonitor>(); };
+      sources.lock = &lock_;
+      return KeystrokeHUD::make(r, std::move(sources));
+    };
+    hooks.setup = [this](uint32_t, QRectF rect) -> QCoro::Task<std::optional<RecordingChoice>> {
+      co_return RecordingChoice{rect, false, std::move(camera_)};
+    };
     recording_ = std::make_unique<RecordingController>(*controller_, std::move(hooks));
   }
 
@@ -94,6 +114,8 @@ class RecordingControllerTest : public ControllerTest {
   std::atomic<int64_t> now_{100'000 * kMs};
   Recorder* recorder_ = nullptr;
   std::unique_ptr<ScreenSource> previousSource_;
+  FakeScreenLock lock_;
+  std::shared_ptr<CameraBubble> camera_;  // what the next setup answers with
   std::unique_ptr<RecordingController> recording_;
 };
 
@@ -192,7 +214,20 @@ TEST_F(RecordingControllerTest, SavedVideoLeavesFilesAndRowAndNoRawMovie) {
 }
 
 TEST_F(RecordingControllerTest, RestartWhilePausedDropsTheOldMovieAndStartsAfresh) {
+  defaults().setValue(key::recordKeys, true);
+  camera_ = std::make_shared<CameraBubble>(QString(), QPointF(64, 84),
+                                           std::make_unique<FakeCameraFeed>());
+  CameraBubble* bubble = camera_.get();
   recordAnArea();
+  ClickRipples* ripples = recording_->ripples();
+  KeystrokeHUD* keys = recording_->keys();
+  ASSERT_NE(ripples, nullptr);
+  ASSERT_NE(keys, nullptr);
+  EXPECT_EQ(recording_->camera(), bubble);
+  // The rings cover the recorded display; the keys sit over the recorded area.
+  EXPECT_EQ(ripples->screenFrame(), QRectF(0, 0, 400, 300));
+  EXPECT_EQ(keys->panel()->geometry(),
+            toQt(KeystrokeHUD::frameFor(QRectF(40, 60, 200, 100))).toAlignedRect());
   frames(3);
   const QString first = recording_->id();
   recording_->togglePause();
@@ -203,10 +238,17 @@ TEST_F(RecordingControllerTest, RestartWhilePausedDropsTheOldMovieAndStartsAfres
   EXPECT_FALSE(rawMovies().contains(first + ".raw.mov"));
   EXPECT_NE(recording_->controls(), nullptr);
   EXPECT_EQ(devices_->coverCount, 1);  // the cover stays up across the restart
+  // So do the decorations.
+  EXPECT_EQ(recording_->ripples(), ripples);
+  EXPECT_EQ(recording_->keys(), keys);
+  EXPECT_EQ(recording_->camera(), bubble);
   recording_->stopRecording(false);
   waitForIdle();
   EXPECT_TRUE(rows().isEmpty());
   EXPECT_EQ(recording_->controls(), nullptr);
+  EXPECT_EQ(recording_->ripples(), nullptr);
+  EXPECT_EQ(recording_->keys(), nullptr);
+  EXPECT_EQ(recording_->camera(), nullptr);
   EXPECT_EQ(devices_->coverCount, 0);
 }
 
