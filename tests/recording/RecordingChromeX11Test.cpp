@@ -14,6 +14,7 @@
 #include "platform/screen/ScreenSource.h"
 #include "platform/ui/FloatingPanel.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/XTestWindow.h"
 #include "tests/support/XdoTool.h"
 
 #include <QScreen>
@@ -23,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 namespace orvixel {
 namespace {
 
@@ -30,9 +33,14 @@ namespace {
 const QRectF kArea(160, 120, 480, 320);
 const QPoint kClick(400, 220);  // X pixels: inside the area, above the keystroke label
 
+// A window of ours kept in the picture, away from the click and the label: the decorations'
+// panels must never cover it.
+const QRect kBackdrop(170, 130, 120, 120);  // X pixels
+
 struct Seen {
-  int ringPixels = 0;   // red pixels around the click
-  int labelPixels = 0;  // white text pixels where the keystroke label goes
+  int ringPixels = 0;     // red pixels around the click
+  int labelPixels = 0;    // white text pixels where the keystroke label goes
+  int coveredFrames = 0;  // frames where the backdrop window does not show
 };
 
 class RecordingChromeX11Test : public ::testing::Test {
@@ -41,6 +49,15 @@ class RecordingChromeX11Test : public ::testing::Test {
     previous_ = setDefaults(std::make_unique<MemoryDefaults>());
     registerDefaults();
     defaults().setValue(key::clickColor, QStringLiteral("red"));
+    // Out of the window manager's hands, so it takes no focus, and the focus follows the pointer
+    // to the desktop: keys typed into our own windows are not shown.
+    backdrop_ = test::showSolid(QColor(0, 200, 0), kBackdrop,
+                                Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XCloseDisplay(display);
+    QTest::qWait(700);
   }
   void TearDown() override { setDefaults(std::move(previous_)); }
 
@@ -55,6 +72,7 @@ class RecordingChromeX11Test : public ::testing::Test {
     options.fps = 15;
     options.systemAudio = false;
     options.showsCursor = false;  // the pointer would bring white pixels of its own
+    options.visibleWindows << uint32_t(backdrop_->winId());
     if (decorations) {
       ripples = std::make_unique<ClickRipples>(frameOfScreen(screen));
       keys = KeystrokeHUD::make(global);
@@ -85,9 +103,12 @@ class RecordingChromeX11Test : public ::testing::Test {
     MovieReader reader(mp4);
     const QSize size = reader.videoSize();
     const QPointF click = QPointF(kClick) - kArea.topLeft();  // scale 1: points are pixels
+    const QPoint backdrop = kBackdrop.center() - kArea.topLeft().toPoint();
     for (double t = 0; t < duration; t += 1.0 / 15) {
       const std::optional<QImage> frame = reader.frameAt(t, size);
       if (!frame) continue;
+      const QColor shown = frame->pixelColor(backdrop);
+      if (shown.green() < 150 || shown.red() > 60) ++seen.coveredFrames;
       for (int y = 0; y < frame->height(); ++y) {
         for (int x = 0; x < frame->width(); ++x) {
           const QColor c = frame->pixelColor(x, y);
@@ -106,13 +127,16 @@ class RecordingChromeX11Test : public ::testing::Test {
 
   QTemporaryDir dir_;
   std::unique_ptr<Defaults> previous_;
+  std::unique_ptr<QWidget> backdrop_;
 };
 
 TEST_F(RecordingChromeX11Test, ClicksAndShortcutsShowInTheMovieOnlyWhenSwitchedOn) {
   const Seen off = recordWithInput(false);
   EXPECT_EQ(off.ringPixels, 0);
   EXPECT_EQ(off.labelPixels, 0);
+  EXPECT_EQ(off.coveredFrames, 0);
   const Seen on = recordWithInput(true);
+  EXPECT_EQ(on.coveredFrames, 0) << "compositor: " << FloatingPanel::compositorRunning();
   EXPECT_GT(on.ringPixels, 20) << "compositor: " << FloatingPanel::compositorRunning();
   EXPECT_GT(on.labelPixels, 20) << "compositor: " << FloatingPanel::compositorRunning();
 }
