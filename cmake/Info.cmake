@@ -4,7 +4,9 @@ set(_info "{\n  \"OrvixelVersion\": \"${PROJECT_VERSION}\"")
 foreach(pair "OrvixelAPIURL=ORVIXEL_API_URL" "OrvixelCloudURL=ORVIXEL_CLOUD_URL"
              "OrvixelUpdateFeedURL=ORVIXEL_UPDATE_FEED_URL"
              "OrvixelUpdatePublicKey=ORVIXEL_UPDATE_PUBLIC_KEY"
-             "OrvixelCrashEndpoint=ORVIXEL_CRASH_ENDPOINT")
+             "OrvixelCrashEndpoint=ORVIXEL_CRASH_ENDPOINT" "OrvixelBuild=ORVIXEL_BUILD_NUMBER"
+             "OrvixelWebsite=ORVIXEL_WEBSITE" "OrvixelContact=ORVIXEL_CONTACT"
+             "OrvixelCopyright=ORVIXEL_COPYRIGHT")
   string(REPLACE "=" ";" kv "${pair}")
   list(GET kv 0 key)
   list(GET kv 1 option)

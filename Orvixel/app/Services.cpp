@@ -3,13 +3,18 @@
 #include "Orvixel/app/AppState.h"
 #include "Orvixel/app/LaunchAtLogin.h"
 #include "Orvixel/app/PermissionWindow.h"
+#include "Orvixel/app/Release.h"
 #include "Orvixel/app/SelfTest.h"
 #include "Orvixel/app/ShortcutHandlers.h"
 #include "Orvixel/app/Shortcuts.h"
+#include "Orvixel/app/UrlCommands.h"
+#include "Orvixel/app/Windows.h"
+#include "Orvixel/capture/CaptureActions.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/capture/CaptureEngine.h"
 #include "Orvixel/capture/CaptureServices.h"
+#include "Orvixel/capture/OCR.h"
 #include "Orvixel/capture/ShutterSound.h"
 #include "Orvixel/cloud/BrowserSignIn.h"
 #include "Orvixel/cloud/CloudAccount.h"
@@ -19,10 +24,15 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Toast.h"
 #include "Orvixel/core/Unavailable.h"
+#include "Orvixel/editor-window/EditorController.h"
+#include "Orvixel/editor-window/EditorWindows.h"
+#include "Orvixel/libraryui/QuickAccessController.h"
+#include "Orvixel/libraryui/StoredLibraryAccess.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
 #include "Orvixel/recording/RecordingController.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
 #include "Orvixel/settings/SettingsView.h"
+#include "OrvixelAPI/Account.h"
 #include "OrvixelAPI/TokenStore.h"
 #include "platform/core/Error.h"
 #include "platform/core/Tasks.h"
@@ -107,6 +117,7 @@ struct Wiring {
   EngineService* engine = nullptr;
   LibraryService* library = nullptr;
   CaptureController* capture = nullptr;
+  CloudAccount* account = nullptr;
 };
 
 void makeEngine(Services::Members& m, Wiring& w) {
@@ -145,13 +156,37 @@ std::unique_ptr<CloudUploads> makeUploads(LibraryService& library,
   return std::make_unique<CloudUploads>(library.library(), std::move(hooks));
 }
 
+QCoro::Task<EditorNeighbours::AreaImage> noAreaImage() {
+  co_return std::nullopt;
+}
+
+// The editor windows over the controller made after them.
+std::unique_ptr<EditorWindows> makeEditorWindows(std::shared_ptr<CaptureController*> controller) {
+  EditorNeighbours neighbours;
+  neighbours.captureAreaImage = [controller] {
+    return *controller ? (*controller)->captureAreaImage() : noAreaImage();
+  };
+  neighbours.uploadCapture = [controller](const CaptureRecord& record, UploadCallbacks callbacks) {
+    if (*controller) (*controller)->actions().uploadCapture(record, std::move(callbacks));
+  };
+  neighbours.refreshThumbnail = [controller](const CaptureRecord& record) {
+    if (!*controller) return;
+    (*controller)
+        ->quickAccess()
+        .refreshThumbnail(record, StoredLibraryAccess((*controller)->library()));
+  };
+  neighbours.updateDockIconPolicy = [] { updateDockIconPolicy(nullptr); };
+  neighbours.taskbar = &TaskbarPresence::instance();
+  return std::make_unique<EditorWindows>(std::move(neighbours));
+}
+
 void makeCaptureController(Services::Members& m, Wiring& w) {
   auto controller = std::make_shared<CaptureController*>(nullptr);
   auto capture = orvixel::makeCaptureController(
       w.engine->engine(), w.library->library(),
       [] { showPermissionWindow(kPermissionWindowId, kPermissionWindowTitle); },
       makeMovieGifEncoder(), std::make_unique<SystemRecordingPanels>(),
-      makeUploads(*w.library, controller));
+      makeUploads(*w.library, controller), makeEditorWindows(controller));
   *controller = capture.get();
   w.capture = capture.get();
   m.capture = std::move(capture);
@@ -167,12 +202,14 @@ void makeRecordingController(Services::Members& m, Wiring& w) {
   m.recording = std::make_unique<orvixel::RecordingController>(*w.capture, std::move(hooks));
 }
 
-void makeCloud(Services::Members& m) {
+void makeCloud(Services::Members& m, Wiring& w) {
   m.tokenStore = std::make_unique<KeyringTokenStore>();
-  CloudAccount::Hooks account;
-  account.apiURL = [] { return apiURL(); };
-  account.signedOut = showSignedOut;
-  m.account = std::make_unique<CloudAccount>(std::move(account));
+  CloudAccount::Hooks hooks;
+  hooks.apiURL = [] { return apiURL(); };
+  hooks.signedOut = showSignedOut;
+  auto account = std::make_unique<CloudAccount>(std::move(hooks));
+  w.account = account.get();
+  m.account = std::move(account);
   m.notifier = std::make_unique<NotifierService>();
   FeedPoller::Hooks feed;
   feed.apiURL = [] { return apiURL(); };
@@ -185,22 +222,61 @@ void makeEntryPoints(Services::Members& m) {
   m.textRecognition = std::make_unique<TextRecognitionService>();
 }
 
+std::optional<settings::SettingsHooks::UpdaterControls> updaterControls() {
+  Updater* u = updater();
+  if (!u) return std::nullopt;
+  return settings::SettingsHooks::UpdaterControls{
+      [u] { u->checkForUpdates(); }, [u] { return u->automaticallyChecksForUpdates(); },
+      [u](bool on) { u->setAutomaticallyChecksForUpdates(on); },
+      [u](bool on) { u->setAutomaticallyDownloadsUpdates(on); }};
+}
+
+settings::SettingsHooks::CloudControls cloudControls(CloudAccount& account) {
+  settings::SettingsHooks::CloudControls cloud;
+  cloud.signedIn = [] { return AppState::shared().signedIn(); };
+  cloud.setSignedIn = [](bool on) { AppState::shared().setSignedIn(on); };
+  cloud.watchSignedIn = [](QObject* context, std::function<void()> changed) {
+    QObject::connect(&AppState::shared(), &AppState::signedInChanged, context,
+                     [changed = std::move(changed)] { changed(); });
+  };
+  cloud.startSignIn = [] { browserSignIn().start(); };
+  cloud.refreshAccount = [&account] { return account.refresh(); };
+  cloud.signOut = [] { return api::signOut(apiURL()); };
+  cloud.cloudURL = [] { return cloudURL(); };
+  return cloud;
+}
+
+// What the settings panes reach outside the window. The window is made after the container, so
+// the purge reaches the shared one.
+settings::SettingsHooks makeSettingsHooks(shell::QuickAccessController& quick,
+                                          CloudAccount& account) {
+  settings::SettingsHooks hooks = settings::desktopHooks();
+  hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
+  hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
+  hooks.shortcutNames = allShortcutNames();
+  hooks.settleQuickAccess = [&quick] { quick.settleOnChosenScreen(); };
+  hooks.applyWindowPrefs = [] { EditorController::applyWindowPrefs(); };
+  hooks.pruneLibrary = [] { Services::shared().pruneLibrary(); };
+  hooks.recognitionLanguages = [] { return OCR::supportedLanguages(); };
+  hooks.urlCommandNames = urlCommandNames();
+  hooks.updater = updaterControls;
+  hooks.setCrashReporting = [](bool on) { setCrashReporting(on); };
+  hooks.cloud = cloudControls(account);
+  return hooks;
+}
+
 Services::Members makeMembers(Wiring& w) {
   Services::Members m;
   makeEngine(m, w);
   makeLibrary(m, w);
   makeCaptureController(m, w);
   makeRecordingController(m, w);
-  makeCloud(m);
+  makeCloud(m, w);
   makeEntryPoints(m);
   shell::QuickAccessController* quick = &w.capture->quick();
-  m.settingsView = [quick] {
-    settings::SettingsHooks hooks = settings::desktopHooks();
-    hooks.startupRow = [] { return new LaunchAtLoginToggle(); };
-    hooks.playShutterSound = [](const QString& name) { playShutterSound(name); };
-    hooks.shortcutNames = allShortcutNames();
-    hooks.settleQuickAccess = [quick] { quick->settleOnChosenScreen(); };
-    return new settings::SettingsView(std::move(hooks));
+  CloudAccount* account = w.account;
+  m.settingsView = [quick, account] {
+    return new settings::SettingsView(makeSettingsHooks(*quick, *account));
   };
   return m;
 }

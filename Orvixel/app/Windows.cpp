@@ -16,8 +16,6 @@
 namespace orvixel {
 namespace {
 
-constexpr const char* kIdentifierProperty = "orvixelWindowIdentifier";
-
 struct Contents {
   shell::ViewFactory history;
   shell::ViewFactory settings;
@@ -94,14 +92,6 @@ class CloseObserver : public QObject {
 };
 
 }  // namespace
-
-void setWindowIdentifier(QWidget* window, const QString& identifier) {
-  if (window) window->setProperty(kIdentifierProperty, identifier);
-}
-
-QString windowIdentifier(const QWidget* window) {
-  return window ? window->property(kIdentifierProperty).toString() : QString();
-}
 
 bool keepsDockIcon(const QWidget* window, const QWidget* leftOut) {
   if (!window || window == leftOut || !window->isVisible()) return false;

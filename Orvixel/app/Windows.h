@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Orvixel/core/Subsystems.h"
+#include "Orvixel/core/WindowIdentifier.h"
 
 #include <QString>
 
@@ -15,12 +16,6 @@ class Taskbar;
 // `annDockIcon` is on) it shows in the taskbar like a regular application. Windows switch the
 // taskbar presence on when they come on screen; it is switched off here, after a window closes.
 // Main thread.
-
-// The identifier a window counts by: "history" for the History scene, "Settings" for the
-// Settings scene, "editor" for editor windows. Other windows (the presenter's permission and
-// fallback History windows, panels) carry none and never count. Case-sensitive.
-void setWindowIdentifier(QWidget* window, const QString& identifier);
-QString windowIdentifier(const QWidget* window);
 
 inline constexpr const char* kHistoryScene = "history";
 inline constexpr const char* kHistoryFallback = "history-fallback";

@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -45,35 +44,6 @@ QString freePath(const QString& folder, const QString& base, const QString& exte
     const QString path = dir.filePath(fitFileName(base, tail));
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
   }
-}
-
-bool sameFile(const QString& a, const QString& b) {
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
-// Copies `source` over `destination` through a temporary file in the destination's folder that
-// is renamed into place only when complete, so a failed copy leaves an existing file as it was.
-void copyReplacing(const QString& source, const QString& destination) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly))
-    throw Error(QStringLiteral("The capture file can't be read: %1").arg(in.errorString()));
-  const bool existed = QFileInfo::exists(destination);
-  QSaveFile out(destination);
-  if (!out.open(QIODevice::WriteOnly)) throw Error(out.errorString());
-  QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty()) {
-    if (out.write(chunk) != chunk.size()) {
-      out.cancelWriting();
-      throw Error(out.errorString());
-    }
-  }
-  if (in.error() != QFile::NoError) {
-    out.cancelWriting();
-    throw Error(in.errorString());
-  }
-  if (!out.commit()) throw Error(out.errorString());
-  if (!existed) applyOrdinaryFileMode(destination);
 }
 
 }  // namespace

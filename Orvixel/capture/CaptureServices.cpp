@@ -48,13 +48,15 @@ std::unique_ptr<CaptureController> makeCaptureController(orvixel::CaptureEngine&
                                                          std::function<void()> permissionWindow,
                                                          std::unique_ptr<GifEncoder> gif,
                                                          std::unique_ptr<RecordingPanels> panels,
-                                                         std::unique_ptr<CaptureUploads> uploads) {
+                                                         std::unique_ptr<CaptureUploads> uploads,
+                                                         std::unique_ptr<CaptureEditor> editor) {
   CaptureController::Parts parts;
   parts.devices = std::make_unique<SystemCaptureDevices>(engine);
   parts.prompts = std::make_unique<SystemCapturePrompts>(std::move(permissionWindow));
   parts.gif = std::move(gif);
   parts.panels = std::move(panels);
   parts.uploads = std::move(uploads);
+  parts.editor = std::move(editor);
   return std::make_unique<CaptureController>(library, std::move(parts));
 }
 

@@ -8,6 +8,7 @@
 namespace orvixel {
 
 class GifEncoder;
+class CaptureEditor;
 class CaptureUploads;
 
 class CaptureEngine;
@@ -51,11 +52,12 @@ class CoverService : public shell::DesktopCover {
 // screen-access window; `gif` makes the GIFs of "Export GIF" (the unavailable stand-in when
 // empty); `panels` are the recording subsystem's area border and countdown (without them the
 // scrolling capture and the self-timer are unavailable); `uploads` hands captures to the cloud
-// (the unavailable stand-in when empty).
+// and `editor` opens the editor windows (the unavailable stand-ins when empty).
 std::unique_ptr<CaptureController> makeCaptureController(
     orvixel::CaptureEngine& engine, orvixel::Library& library,
     std::function<void()> permissionWindow, std::unique_ptr<GifEncoder> gif = {},
-    std::unique_ptr<RecordingPanels> panels = {}, std::unique_ptr<CaptureUploads> uploads = {});
+    std::unique_ptr<RecordingPanels> panels = {}, std::unique_ptr<CaptureUploads> uploads = {},
+    std::unique_ptr<CaptureEditor> editor = {});
 
 // Text recognition as the shell warms it up at launch.
 class TextRecognitionService : public shell::TextRecognition {

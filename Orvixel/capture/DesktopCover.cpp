@@ -11,15 +11,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <vector>
+
 namespace orvixel {
-namespace {
-
-void applyContent(DesktopCoverWindow* window, const QScreen* screen) {
-  const auto content = Wallpaper::coverContent(screen);
-  window->setCoverContent(content.picture.value_or(QImage()), content.background, content.fill);
-}
-
-}  // namespace
 
 DesktopCover& DesktopCover::instance() {
   static DesktopCover* cover = new DesktopCover;  // lives as long as the process
@@ -41,6 +35,11 @@ void DesktopCover::show(bool force) {
 }
 
 QCoro::Task<> DesktopCover::wait() {
+  while (isUp() && loading_) {
+    OneShot<> settled;
+    settleWaiters_.push_back(settled);
+    co_await settled;
+  }
   if (!isUp()) co_return;
   const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
       kSettle - (std::chrono::steady_clock::now() - shownAt_));
@@ -59,11 +58,10 @@ void DesktopCover::putUp() {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setScreen(screen);
     window->setGeometry(screen->geometry());
-    applyContent(window, screen);
-    window->orderFront();
     windows_.push_back(window);
   }
   shownAt_ = std::chrono::steady_clock::now();
+  loadContent();
   observers_ << connect(&screenSource(), &ScreenSource::currentDesktopChanged, this,
                         &DesktopCover::followWorkspace);
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -75,6 +73,8 @@ void DesktopCover::putUp() {
 }
 
 void DesktopCover::takeDown() {
+  ++generation_;  // a load still running is dropped
+  const bool wasLoading = std::exchange(loading_, false);
   for (const auto& c : observers_) disconnect(c);
   observers_.clear();
   for (const auto& w : windows_) {
@@ -83,6 +83,7 @@ void DesktopCover::takeDown() {
     w->close();  // deleted on close
   }
   windows_.clear();
+  if (wasLoading) settle();
 }
 
 void DesktopCover::rebuild() {
@@ -94,8 +95,48 @@ void DesktopCover::rebuild() {
 void DesktopCover::followWorkspace() {
   if (defaults().boolValue(key::wallpaperKeepOnSpaces)) return;
   if (defaults().stringValue(key::wallpaperMode) != "desktop") return;
-  for (const auto& w : windows_)
-    if (w && w->screen()) applyContent(w, w->screen());
+  loadContent();
+}
+
+QCoro::Task<> DesktopCover::loadContent() {
+  const quint64 generation = ++generation_;
+  loading_ = true;
+  // Every window's look-up starts before the first is awaited, so they run side by side.
+  std::vector<QPointer<DesktopCoverWindow>> targets;
+  std::vector<QCoro::Task<Wallpaper::CoverContent>> lookUps;
+  for (const auto& w : windows_) {
+    if (!w || !w->screen()) continue;
+    targets.push_back(w);
+    lookUps.push_back(Wallpaper::coverContentInBackground(w->screen()));
+  }
+  std::vector<Wallpaper::CoverContent> contents;
+  for (auto& lookUp : lookUps) {
+    try {
+      contents.push_back(co_await std::move(lookUp));
+    } catch (...) {
+      contents.push_back({std::nullopt, QColor(Qt::black), true});  // as for a missing picture
+    }
+  }
+  if (generation != generation_) co_return;
+  bool putUpNow = false;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    DesktopCoverWindow* window = targets[i];
+    if (!window) continue;
+    const Wallpaper::CoverContent& content = contents[i];
+    window->setCoverContent(content.picture.value_or(QImage()), content.background, content.fill);
+    if (!window->isVisible()) {
+      window->orderFront();
+      putUpNow = true;
+    }
+  }
+  if (putUpNow) shownAt_ = std::chrono::steady_clock::now();
+  loading_ = false;
+  settle();
+}
+
+void DesktopCover::settle() {
+  // The waiters go on from the event loop, never inside a take-down or a rebuild.
+  for (const OneShot<>& waiter : std::exchange(settleWaiters_, {})) waiter.resume();
 }
 
 void showDesktopCover(bool force) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Tasks.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QMetaObject>
@@ -7,6 +9,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <vector>
 
 namespace orvixel {
 
@@ -17,7 +20,9 @@ class DesktopCoverWindow;
 // through a nesting count; every show is paired with exactly one hide. Whether the windows are
 // up is kept apart from the count, so an allowed show puts them up whenever none are (a forced
 // show by the user's toggle always shows something). While up, the cover follows workspace
-// changes (its picture) and screen changes (it is rebuilt). Main thread only.
+// changes (its picture) and screen changes (it is rebuilt). Its pictures are looked up and decoded
+// in background work: a window goes on screen once its picture is there, so nothing flashes,
+// and a new picture replaces the old one when it is ready. Main thread only.
 class DesktopCover : public QObject {
   Q_OBJECT
 
@@ -26,7 +31,8 @@ class DesktopCover : public QObject {
 
   // One more user; puts the windows up when none are and `force` or `hideDesktopIcons` allows.
   void show(bool force);
-  // Completes once the windows have been up for 80 ms; at once when none are up.
+  // Completes once the windows show their pictures and have been on screen for 80 ms; at once
+  // when none are up.
   QCoro::Task<> wait();
   // One user less (never below zero); takes the windows down when none is left.
   void hide();
@@ -43,8 +49,16 @@ class DesktopCover : public QObject {
   void takeDown();
   void rebuild();
   void followWorkspace();
+  // Looks up the picture of every window in background work, then applies them together, putting
+  // windows not yet on screen up. A later load, a rebuild or a take-down drops the result.
+  QCoro::Task<> loadContent();
+  // Resumes the waits for a load: its pictures were applied, or the windows went before.
+  void settle();
 
   qint64 count_ = 0;
+  quint64 generation_ = 0;
+  bool loading_ = false;
+  std::vector<OneShot<>> settleWaiters_;
   QList<QPointer<DesktopCoverWindow>> windows_;
   std::chrono::steady_clock::time_point shownAt_{};
   QList<QMetaObject::Connection> observers_;

@@ -54,6 +54,58 @@ int screenIndex(const QScreen* screen) {
   return it == list.end() ? -1 : int(it - list.begin());
 }
 
+// What a screen's cover content depends on, read on the GUI thread; turning it into the content
+// may run the desktop's settings tools and decode pictures, which is safe on any thread.
+struct CoverInputs {
+  QString mode;
+  QString customPath;
+  QColor color;
+  bool hasScreen = false;
+  QString screenName;
+  int screenIndex = -1;
+  std::optional<Snapshot> snapshot;
+};
+
+CoverInputs coverInputs(const QScreen* screen) {
+  CoverInputs in;
+  in.mode = defaults().stringValue(key::wallpaperMode);
+  in.customPath = defaults().stringValue(key::wallpaperPath);
+  in.color = color();
+  in.hasScreen = screen != nullptr;
+  if (screen) {
+    in.screenName = screen->name();
+    in.screenIndex = screenIndex(screen);
+  }
+  if (const auto it = snapshots().constFind(displayIDOfScreen(screen));
+      it != snapshots().constEnd())
+    in.snapshot = *it;
+  return in;
+}
+
+DesktopImage desktopImageOf(const CoverInputs& in) {
+  const DesktopPicture picture =
+      in.hasScreen ? desktopPictures().pictureOf(in.screenName, in.screenIndex) : DesktopPicture{};
+  DesktopImage out;
+  if (in.snapshot && in.snapshot->url == picture.url)
+    out.picture = in.snapshot->image;
+  else if (auto loaded = picture.url ? loadImage(*picture.url) : std::nullopt)
+    out.picture = *loaded;
+  else if (in.snapshot)
+    out.picture = in.snapshot->image;
+  out.fillColor = picture.fillColor.value_or(QColor(Qt::black));
+  out.fill = picture.allowClipping.value_or(true);
+  return out;
+}
+
+CoverContent coverContentOf(const CoverInputs& in) {
+  if (in.mode == "color") return {std::nullopt, in.color, true};
+  if (in.mode == "custom" && !in.customPath.isEmpty())
+    if (auto picture = loadImage(QUrl::fromLocalFile(in.customPath)))
+      return {*picture, Qt::black, true};
+  const DesktopImage desktop = desktopImageOf(in);
+  return {desktop.picture, desktop.fillColor, desktop.fill};
+}
+
 }  // namespace
 
 QColor color() {
@@ -109,32 +161,19 @@ QCoro::Task<std::optional<QUrl>> desktopImageURLInBackground(const QScreen* scre
 }
 
 DesktopImage desktopImage(const QScreen* screen) {
-  const DesktopPicture picture =
-      screen ? desktopPictures().pictureOf(screen->name(), screenIndex(screen)) : DesktopPicture{};
-  const auto snapshot = snapshots().constFind(displayIDOfScreen(screen));
-  const bool hasSnapshot = snapshot != snapshots().constEnd();
-  DesktopImage out;
-  if (hasSnapshot && snapshot->url == picture.url)
-    out.picture = snapshot->image;
-  else if (auto loaded = picture.url ? loadImage(*picture.url) : std::nullopt)
-    out.picture = *loaded;
-  else if (hasSnapshot)
-    out.picture = snapshot->image;
-  out.fillColor = picture.fillColor.value_or(QColor(Qt::black));
-  out.fill = picture.allowClipping.value_or(true);
-  return out;
+  return desktopImageOf(coverInputs(screen));
 }
 
 CoverContent coverContent(const QScreen* screen) {
-  const QString mode = defaults().stringValue(key::wallpaperMode);
-  if (mode == "color") return {std::nullopt, color(), true};
-  if (mode == "custom") {
-    const QString path = defaults().stringValue(key::wallpaperPath);
-    if (!path.isEmpty())
-      if (auto picture = loadImage(QUrl::fromLocalFile(path))) return {*picture, Qt::black, true};
-  }
-  const DesktopImage desktop = desktopImage(screen);
-  return {desktop.picture, desktop.fillColor, desktop.fill};
+  return coverContentOf(coverInputs(screen));
+}
+
+QCoro::Task<CoverContent> coverContentInBackground(const QScreen* screen) {
+  CoverInputs inputs = coverInputs(screen);
+  // The plain colour needs neither tools nor decoding.
+  if (inputs.mode == "color") co_return coverContentOf(inputs);
+  auto work = [inputs = std::move(inputs)] { return coverContentOf(inputs); };
+  co_return co_await runInBackground(std::move(work), Priority::UserInitiated);
 }
 
 QImage windowBackdrop(const QImage& image, const QScreen* screen, double scale) {

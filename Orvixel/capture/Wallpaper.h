@@ -73,6 +73,9 @@ struct CoverContent {
 };
 // What stands in for the desktop of a screen, by `wallpaperMode`.
 CoverContent coverContent(const QScreen* screen);
+// The same with the desktop's settings tools and the decoding in background work; the settings,
+// the screen and its snapshot are read at the call. The plain colour completes at once.
+QCoro::Task<CoverContent> coverContentInBackground(const QScreen* screen);
 
 // A window image centred on the screen's wallpaper with `windowPadding` space around it; the
 // input unchanged when it cannot be drawn.

@@ -1,12 +1,8 @@
 #include "Orvixel/cloud/UploadFailure.h"
 
-#include <QLocale>
+#include "Orvixel/core/FileSize.h"
 
 namespace orvixel {
-
-QString formatFileSize(qint64 bytes) {
-  return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
 
 UploadFailure UploadFailure::quotaExceeded(qint64 used, qint64 limit) {
   return {Kind::quotaExceeded,

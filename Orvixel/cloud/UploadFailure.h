@@ -31,7 +31,4 @@ class UploadFailure : public orvixel::Error {
   qint64 limit_;
 };
 
-// A byte count in decimal units ("1.5 MB"), as file sizes are shown.
-QString formatFileSize(qint64 bytes);
-
 }  // namespace orvixel

@@ -51,6 +51,8 @@ ColorDropdown::ColorDropdown(EditorModel& model, QWidget* parent) : QWidget(pare
   column->addLayout(grid);
   well_ = new ColorWell(QStringLiteral("Custom"), 22, content);
   column->addWidget(well_, 0, Qt::AlignLeft);
+  // The chooser is a window of its own; the popover makes way for it.
+  connect(well_, &QAbstractButton::clicked, this, [this] { dropdown_->setOpen(false); });
   connect(well_, &ColorWell::colorPicked, this, [this](const Rgba& color) {
     editStyle(model_, [&](Style& style) { style.color = color; });
   });
@@ -61,10 +63,7 @@ ColorDropdown::ColorDropdown(EditorModel& model, QWidget* parent) : QWidget(pare
   layout->addWidget(dropdown_);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-  for (auto signal : {&EditorModel::docChanged, &EditorModel::selectionChanged})
-    connect(&model_, signal, this, &ColorDropdown::refresh);
-  connect(&model_, &EditorModel::toolChanged, this, &ColorDropdown::refresh);
-  connect(&model_, &EditorModel::styleVersionChanged, this, &ColorDropdown::refresh);
+  followStyle(model_, this, [this] { refresh(); });
   connect(&defaults(), &Defaults::changed, this, [this](const QString& changed) {
     if (changed == QLatin1String(key::annColorNames)) refresh();
   });

@@ -16,8 +16,8 @@ namespace {
 // The popover's window: a popup, so that a click anywhere else or Escape closes it.
 class Popover : public QFrame {
  public:
-  explicit Popover(std::function<void()> onClose)
-      : QFrame(nullptr, Qt::Popup), onClose_(std::move(onClose)) {
+  Popover(QWidget* owner, std::function<void()> onClose)
+      : QFrame(owner, Qt::Popup), onClose_(std::move(onClose)) {
     setFrameShape(QFrame::StyledPanel);
     // The press that closes the popover must not reach the button under it, or a click on the
     // button would close and reopen it at once.
@@ -53,7 +53,7 @@ Dropdown::Dropdown(const QString& help, QWidget* label, QWidget* content, QWidge
   row->addWidget(label_, 0, Qt::AlignVCenter);
   row->addWidget(chevron, 0, Qt::AlignVCenter);
 
-  popover_ = new Popover([this] { setOpen(false); });
+  popover_ = new Popover(this, [this] { setOpen(false); });
   auto* padding = new QVBoxLayout(popover_);
   padding->setContentsMargins(12, 12, 12, 12);
   padding->addWidget(content_);
@@ -61,7 +61,8 @@ Dropdown::Dropdown(const QString& help, QWidget* label, QWidget* content, QWidge
 }
 
 Dropdown::~Dropdown() {
-  open_ = false;  // closing the popover below tells no one
+  // Gone before the button is: closing it then tells no one.
+  open_ = false;
   delete popover_;
 }
 

@@ -47,10 +47,7 @@ OptionsDropdown::OptionsDropdown(EditorModel& model, QWidget* parent)
   layout->addWidget(dropdown_);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-  for (auto signal : {&EditorModel::docChanged, &EditorModel::selectionChanged})
-    connect(&model_, signal, this, &OptionsDropdown::refresh);
-  connect(&model_, &EditorModel::toolChanged, this, &OptionsDropdown::refresh);
-  connect(&model_, &EditorModel::styleVersionChanged, this, &OptionsDropdown::refresh);
+  followStyle(model_, this, [this] { refresh(); });
   refresh();
 }
 

@@ -50,6 +50,13 @@ void editStyle(EditorModel& model, const std::function<void(Style&)>& change) {
   model.setStyle(style);
 }
 
+void followStyle(EditorModel& model, QObject* receiver, const std::function<void()>& refresh) {
+  for (auto signal : {&EditorModel::docChanged, &EditorModel::selectionChanged})
+    QObject::connect(&model, signal, receiver, refresh);
+  QObject::connect(&model, &EditorModel::toolChanged, receiver, refresh);
+  QObject::connect(&model, &EditorModel::styleVersionChanged, receiver, refresh);
+}
+
 void showIfPlaced(QWidget& widget, bool shown) {
   if (!shown)
     widget.hide();

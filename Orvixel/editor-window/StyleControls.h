@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace orvixel {
@@ -23,6 +24,10 @@ SizeField sizeField(Tool styleTool);
 // Every style control edits the same way: the current style with one field replaced, applied
 // whole through setStyle.
 void editStyle(EditorModel& model, const std::function<void(Style&)>& change);
+
+// Runs `refresh` on the receiver whenever what the style controls read changes: the document,
+// the selection, the tool or the remembered styles.
+void followStyle(EditorModel& model, QObject* receiver, const std::function<void()>& refresh);
 
 // Shows or hides a control that decides its own visibility. A control without a parent is left
 // as it is when it should show: showing a window is its owner's business.

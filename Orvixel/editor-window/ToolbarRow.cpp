@@ -74,11 +74,8 @@ ToolbarRow::ToolbarRow(EditorModel& model, ToolbarRowHost& host, QWidget* parent
   cropOptions_ = new CropOptions(model_, this);
   layout->addWidget(cropOptions_, 0, Qt::AlignVCenter);
 
-  for (auto signal : {&EditorModel::docChanged, &EditorModel::selectionChanged})
-    connect(&model_, signal, this, &ToolbarRow::refresh);
-  connect(&model_, &EditorModel::toolChanged, this, &ToolbarRow::refresh);
+  followStyle(model_, this, [this] { refresh(); });
   connect(&model_, &EditorModel::showBackdropPanelChanged, this, &ToolbarRow::refresh);
-  connect(&model_, &EditorModel::styleVersionChanged, this, &ToolbarRow::refresh);
   refresh();
 }
 

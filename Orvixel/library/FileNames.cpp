@@ -2,12 +2,14 @@
 
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
+#include "platform/core/Error.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <QtEndian>
 
@@ -274,6 +276,33 @@ QString Library::exportCapture(const CaptureRecord& record, const QString& folde
     if (QFileInfo(destination).exists()) continue;
     throw FileWriteError(file.errorString());
   }
+}
+
+bool sameFile(const QString& a, const QString& b) {
+  const QString ca = QFileInfo(a).canonicalFilePath();
+  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+void copyReplacing(const QString& source, const QString& destination) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("The capture file can't be read: %1").arg(in.errorString()));
+  const bool existed = QFileInfo::exists(destination);
+  QSaveFile out(destination);
+  if (!out.open(QIODevice::WriteOnly)) throw Error(out.errorString());
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty()) {
+    if (out.write(chunk) != chunk.size()) {
+      out.cancelWriting();
+      throw Error(out.errorString());
+    }
+  }
+  if (in.error() != QFile::NoError) {
+    out.cancelWriting();
+    throw Error(in.errorString());
+  }
+  if (!out.commit()) throw Error(out.errorString());
+  if (!existed) applyOrdinaryFileMode(destination);
 }
 
 }  // namespace orvixel

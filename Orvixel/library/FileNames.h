@@ -27,4 +27,12 @@ std::optional<int> storedHorizontalDpi(const QString& filePath);
 // that leave the private library.
 bool applyOrdinaryFileMode(const QString& filePath);
 
+// Whether two paths name the same existing file (after links are resolved).
+bool sameFile(const QString& a, const QString& b);
+
+// Copies `source` over `destination` through a temporary file in the destination's folder that
+// is renamed into place only when complete, so a failed copy leaves an existing file as it was.
+// A new file gets the user's ordinary mode. Throws Error with the reason.
+void copyReplacing(const QString& source, const QString& destination);
+
 }  // namespace orvixel

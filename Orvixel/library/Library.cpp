@@ -203,8 +203,8 @@ void Library::deleteCaptureFiles(const CaptureRecord& record) const {
   const QString sidecar = captures_ + QChar('/') + record.id;
   for (const QString& path :
        {captureFilePath(record), thumbnailPath(record.id), sidecar + QStringLiteral(".orig.png"),
-        sidecar + QStringLiteral(".json"), sidecar + QStringLiteral(".poster.jpg"),
-        sidecar + QStringLiteral(".cursor.json")}) {
+        sidecar + QStringLiteral(".json"), sidecar + QStringLiteral(".json.bad"),
+        sidecar + QStringLiteral(".poster.jpg"), sidecar + QStringLiteral(".cursor.json")}) {
     QFile::remove(path);
   }
 }

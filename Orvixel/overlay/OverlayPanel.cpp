@@ -2,16 +2,23 @@
 
 #include "Orvixel/overlay/OverlayView.h"
 #include "Orvixel/overlay/SelectionOverlay.h"
+#include "platform/ui/PanelSystem.h"
 
 #include <QKeyEvent>
 #include <QWindow>
 
 namespace orvixel {
+namespace {
+
+// A panel at the overlay's level that, unlike the others, takes the keyboard focus.
+Qt::WindowFlags overlayFlags() {
+  return panelSystem().windowFlags(PanelLevel::Overlay, false) & ~Qt::WindowDoesNotAcceptFocus;
+}
+
+}  // namespace
 
 OverlayPanel::OverlayPanel(SelectionOverlay* overlay, bool translucent)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::X11BypassWindowManagerHint | Qt::Tool | Qt::NoDropShadowWindowHint),
-      overlay_(overlay) {
+    : QWidget(nullptr, overlayFlags()), overlay_(overlay) {
   if (translucent) setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_NoSystemBackground);

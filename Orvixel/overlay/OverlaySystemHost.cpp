@@ -2,6 +2,7 @@
 
 #include "platform/geometry/ScreenInfo.h"
 #include "platform/screen/ScreenSource.h"
+#include "platform/ui/PanelSystem.h"
 #include "platform/ui/X11.h"
 
 #include <QCursor>
@@ -81,14 +82,7 @@ QList<WindowInfo> OverlaySystemHost::onScreenWindows() {
 }
 
 bool OverlaySystemHost::needsBackdrop() const {
-  xcb_connection_t* c = x11::connection();
-  if (!c) return false;
-  // A running compositing manager owns this selection.
-  const uint32_t selection = x11::atom("_NET_WM_CM_S0");
-  if (selection == XCB_NONE) return true;
-  x11::Reply<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-  return !owner || owner->owner == XCB_NONE;
+  return !panelSystem().compositorRunning();
 }
 
 QImage OverlaySystemHost::backdrop(const OverlayDisplay& display) {

@@ -5,6 +5,7 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Usage.h"
 #include "Orvixel/library/Library.h"
+#include "Orvixel/overlay/OverlaySystemHost.h"
 #include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/ClickRipples.h"
 #include "Orvixel/recording/Countdown.h"
@@ -46,9 +47,9 @@ RecordingController::Hooks withSystemHooks(RecordingController::Hooks hooks) {
     hooks.countdown = [](QRectF over, int from) { return Countdown::run(over, from); };
   if (!hooks.makeBorder) hooks.makeBorder = [] { return std::make_unique<RecordingBorder>(); };
   if (!hooks.setup) {
-    // Until the setup overlay is there, the picked rectangle is recorded as a video.
-    hooks.setup = [](uint32_t, QRectF rect) -> QCoro::Task<std::optional<RecordingChoice>> {
-      co_return RecordingChoice{rect, false, nullptr};
+    auto host = std::make_shared<OverlaySystemHost>();
+    hooks.setup = [host](uint32_t display, QRectF rect) {
+      return RecordingSetup::runOnDisplay(*host, display, rect);
     };
   }
   if (!hooks.keptWindows) hooks.keptWindows = [] { return QList<uint32_t>(); };

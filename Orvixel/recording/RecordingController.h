@@ -5,6 +5,7 @@
 #include "Orvixel/core/Subsystems.h"
 #include "Orvixel/library/CaptureRecord.h"
 #include "Orvixel/overlay/SelectionResult.h"
+#include "Orvixel/recording/RecordingSetup.h"
 #include "Orvixel/recording/RecordingTarget.h"
 
 #include <QCoroTask>
@@ -27,14 +28,6 @@ class KeystrokeHUD;
 class Recorder;
 class RecordingControls;
 struct RecordingResult;
-
-// The answer of the recording setup: the rectangle to record (global points), whether it
-// becomes a GIF, and the camera bubble the setup showed (kept for the recording).
-struct RecordingChoice {
-  QRectF globalRect;
-  bool gif = false;
-  std::shared_ptr<CameraBubble> camera;
-};
 
 // Runs a screen recording from the "Record Screen" command to the stopped recorder, then
 // finishes the movie into the library: idle → choosing → countdown → recording ⇄ paused →

@@ -33,7 +33,9 @@ void bindToggle(QCheckBox* toggle, const QString& key, bool fallback) {
 void showChoice(QComboBox* picker, const QVariant& stored) {
   int index = -1;
   for (int i = 0; i < picker->count(); ++i) {
-    if (picker->itemData(i).toString() == stored.toString()) {
+    // A divider holds no value and is never the selection.
+    const QVariant value = picker->itemData(i);
+    if (value.isValid() && value.toString() == stored.toString()) {
       index = i;
       break;
     }

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "OrvixelAPI/Schemas.h"
 #include "platform/input/GlobalShortcuts.h"
+
+#include <QCoroTask>
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
+class QObject;
 class QWidget;
 
 namespace orvixel::settings {
@@ -32,6 +38,45 @@ struct SettingsHooks {
   std::function<void()> applyWindowPrefs;
   // Opens a URL in the desktop's handler (a folder in the file manager); the result is ignored.
   std::function<void(const QUrl& url)> openUrl;
+  // Starts the library purge by the stored `retentionDays`; returns at once.
+  std::function<void()> pruneLibrary;
+  // The recognition language tags the text recognizer offers (computed once by the recognizer).
+  std::function<QStringList()> recognitionLanguages;
+  // The names of the URL commands other programs may send, in order.
+  QStringList urlCommandNames;
+
+  // The software updater as the About pane drives it.
+  struct UpdaterControls {
+    std::function<void()> checkNow;
+    std::function<bool()> automaticChecks;
+    std::function<void(bool)> setAutomaticChecks;
+    std::function<void(bool)> setAutomaticDownloads;
+  };
+  // The updater while one exists (none in builds without an update feed, and before the release
+  // services made it).
+  std::function<std::optional<UpdaterControls>()> updater;
+  // Starts or closes the crash reporter.
+  std::function<void(bool on)> setCrashReporting;
+  // Sends the usage counts of completed days in the background.
+  std::function<void()> flushUsage;
+
+  // The cloud account as the Cloud pane drives it.
+  struct CloudControls {
+    // The signed-in flag, its setter, and a watch that calls `changed` after every change of it
+    // for as long as `context` lives.
+    std::function<bool()> signedIn;
+    std::function<void(bool)> setSignedIn;
+    std::function<void(QObject* context, std::function<void()> changed)> watchSignedIn;
+    // Starts the browser sign-in; the pane waits for the flag, not for this.
+    std::function<void()> startSignIn;
+    // The account record; none when it could not be had (a refused token also signs out).
+    std::function<QCoro::Task<std::optional<api::Components::Schemas::Me>>()> refreshAccount;
+    // Ends the session on the service and deletes the stored token; never fails.
+    std::function<QCoro::Task<>()> signOut;
+    // The cloud's web pages.
+    std::function<QUrl()> cloudURL;
+  };
+  CloudControls cloud;
 };
 
 // The real hooks on this desktop: a folder dialog and the desktop's URL handler. The shell adds

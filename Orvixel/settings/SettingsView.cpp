@@ -2,8 +2,12 @@
 
 #include "Orvixel/core/Icon.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/core/Usage.h"
+#include "Orvixel/settings/AboutTab.h"
+#include "Orvixel/settings/AdvancedTab.h"
 #include "Orvixel/settings/AnnotateTab.h"
 #include "Orvixel/settings/Bindings.h"
+#include "Orvixel/settings/CloudTab.h"
 #include "Orvixel/settings/GeneralTab.h"
 #include "Orvixel/settings/Page.h"
 #include "Orvixel/settings/QuickAccessTab.h"
@@ -50,6 +54,9 @@ QWidget* makePane(const QString& tag, const SettingsHooks& hooks) {
   if (tag == QLatin1String("screenshots")) return new ScreenshotsTab();
   if (tag == QLatin1String("quick")) return new QuickAccessTab(hooks);
   if (tag == QLatin1String("annotate")) return new AnnotateTab(hooks);
+  if (tag == QLatin1String("advanced")) return new AdvancedTab(hooks);
+  if (tag == QLatin1String("about")) return new AboutTab(hooks);
+  if (tag == QLatin1String("cloud")) return new CloudTab(hooks);
   if (tag == QLatin1String("shortcuts") && !hooks.shortcutNames.isEmpty())
     return new ShortcutsTab(hooks);
   return notYet();
@@ -64,6 +71,7 @@ SettingsHooks desktopHooks() {
                                              QFileDialog::ShowDirsOnly);
   };
   hooks.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  hooks.flushUsage = [] { Usage::flush(); };
   return hooks;
 }
 

@@ -40,6 +40,7 @@ void Soon::paintEvent(QPaintEvent* event) {
 
 QWidget* soonToggle(const QString& title, const QString& key, bool fallback) {
   auto* toggle = new QCheckBox(title);
+  toggle->setObjectName(key);
   bindToggle(toggle, key, fallback);
   return makeRow({toggle, new Soon()}, 6);
 }

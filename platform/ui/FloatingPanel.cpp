@@ -1,14 +1,12 @@
 #include "platform/ui/FloatingPanel.h"
 
-#include "platform/ui/X11.h"
+#include "platform/ui/PanelSystem.h"
 
 #include <QApplication>
 #include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
 #include <QWindow>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <limits>
@@ -32,17 +30,7 @@ QList<FloatingPanel*>& lastStack() {
 }
 
 Qt::WindowFlags flagsFor(PanelLevel level, bool clickThrough) {
-  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                          Qt::NoDropShadowWindowHint;
-  if (level == PanelLevel::DesktopCover)
-    flags |= Qt::WindowStaysOnBottomHint;
-  else if (level >= PanelLevel::Floating)
-    // Kept out of the window manager's hands: it would frame the panel (swallowing clicks meant
-    // to pass through), raise it on a click and interleave it with other programs' windows. We
-    // stack these panels ourselves, above every managed window.
-    flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
-  if (clickThrough) flags |= Qt::WindowTransparentForInput;
-  return flags;
+  return panelSystem().windowFlags(level, clickThrough);
 }
 
 }  // namespace
@@ -115,13 +103,7 @@ void FloatingPanel::orderOut() {
 }
 
 bool FloatingPanel::compositorRunning() {
-  xcb_connection_t* c = x11::connection();
-  if (!c) return true;  // other window systems composite always
-  const uint32_t selection = x11::atom("_NET_WM_CM_S0");
-  auto cookie = xcb_get_selection_owner(c, selection);
-  x11::Reply<xcb_get_selection_owner_reply_t> reply(
-      xcb_get_selection_owner_reply(c, cookie, nullptr));
-  return reply && reply->owner != XCB_NONE;
+  return panelSystem().compositorRunning();
 }
 
 QList<FloatingPanel*> FloatingPanel::stackingOrder() {
@@ -138,7 +120,6 @@ void FloatingPanel::restackAll() {
     quint64 serial;
   };
   QList<Entry> order;
-  QList<FloatingPanel*> ours;
   for (FloatingPanel* panel : panels())
     if (panel->isVisible()) order.push_back({panel, int(panel->level_), panel->frontSerial_});
   // Our other windows that float outside the window manager (a selection overlay of its own,
@@ -156,12 +137,14 @@ void FloatingPanel::restackAll() {
     if (a.level != b.level) return a.level < b.level;
     return a.serial < b.serial;
   });
+  QList<QWidget*> windows;
+  QList<FloatingPanel*> ours;
   for (const Entry& entry : order) {
-    entry.window->raise();
+    windows << entry.window;
     if (auto* panel = qobject_cast<FloatingPanel*>(entry.window)) ours << panel;
   }
   lastStack() = ours;
-  x11::flush();
+  panelSystem().restack(windows);
 }
 
 void FloatingPanel::resizeEvent(QResizeEvent* event) {
@@ -187,15 +170,7 @@ void FloatingPanel::showEvent(QShowEvent* event) {
       window->installEventFilter(this);
       filteredWindow_ = window;
     }
-    const uint32_t id = uint32_t(window->winId());
-    x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), true);
-    x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_SKIP_PAGER"), true);
-    x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_STICKY"), true);
-    // Once mapped, the window manager owns the desktop assignment of the panels it manages: ask it
-    // for all of them. Unmanaged panels show on every desktop anyway.
-    if (level_ < PanelLevel::Floating)
-      QMetaObject::invokeMethod(
-          this, [id] { x11::requestAllDesktops(id); }, Qt::QueuedConnection);
+    panelSystem().preparePanel(*window, level_);
   }
   applyShape();
 }

@@ -10,15 +10,14 @@ namespace orvixel {
 
 // A panel that floats over other windows without ever taking focus or activating the program:
 // frameless, no taskbar entry, shown on every workspace, stacked at its level (see PanelLevel)
-// relative to our other panels.
+// relative to our other panels. What that takes of the window system goes through PanelSystem
+// (X11PanelSystem on the X11 desktop).
 //
-// X11: panels of level Floating and above are override-redirect windows that we stack ourselves
-// above every managed window; Normal panels are ordinary managed windows and DesktopCover ones
-// carry _NET_WM_STATE_BELOW. Every time a panel is ordered front (or mapped), all visible panels
-// are restacked in level order, together with our other unmanaged windows (counted at Overlay
-// level) and menus (on top). With a compositing manager the panel is translucent (the content
-// paints its own background); without one, translucent pixels would show black, so the panel is
-// opaque and shaped to its rounded outline instead (see setCornerRadius).
+// Every time a panel is ordered front (or mapped), all visible panels are restacked in level
+// order, together with our other windows kept out of the window manager's hands (counted at
+// Overlay level) and menus (on top). With a compositing manager the panel is translucent (the
+// content paints its own background); without one, translucent pixels would show black, so the
+// panel is opaque and shaped to its rounded outline instead (see setCornerRadius).
 class FloatingPanel : public QWidget {
   Q_OBJECT
 
@@ -46,7 +45,8 @@ class FloatingPanel : public QWidget {
   // Hides the panel.
   void orderOut();
 
-  // Whether a compositing manager runs on the display (translucency works).
+  // Whether a compositing manager runs on the display (translucency works), as the panel system
+  // answers it.
   static bool compositorRunning();
   // Our visible panels from bottom to top, as they are stacked after the last restack.
   static QList<FloatingPanel*> stackingOrder();

@@ -59,6 +59,13 @@ void setNetWmStateProperty(uint32_t window, uint32_t state, bool on) {
                       uint32_t(atoms.size()), atoms.constData());
 }
 
+void setWindowTypeProperty(uint32_t window, uint32_t type) {
+  xcb_connection_t* c = connection();
+  if (!c || !window || !type) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                      32, 1, &type);
+}
+
 namespace {
 
 void sendToRoot(uint32_t window, const char* type, const uint32_t (&data)[5]) {

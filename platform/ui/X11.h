@@ -22,6 +22,8 @@ QList<uint32_t> netWmState(uint32_t window);
 // Adds or removes one atom of an unmapped window's _NET_WM_STATE (the window manager reads it when
 // the window is mapped).
 void setNetWmStateProperty(uint32_t window, uint32_t state, bool on);
+// Replaces an unmapped window's _NET_WM_WINDOW_TYPE with the one `type`.
+void setWindowTypeProperty(uint32_t window, uint32_t type);
 // Asks the window manager to add or remove a state of a mapped window.
 void requestNetWmState(uint32_t window, uint32_t state, bool on);
 // Asks the window manager to show a mapped window on every workspace.

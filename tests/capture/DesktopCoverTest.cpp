@@ -2,6 +2,7 @@
 #include "Orvixel/capture/DesktopCoverWindow.h"
 #include "Orvixel/capture/OwnWindows.h"
 #include "Orvixel/core/Prefs.h"
+#include "platform/core/Tasks.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/screen/DesktopPicture.h"
 #include "platform/screen/FakeScreenSource.h"
@@ -9,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 
 #include <chrono>
@@ -106,6 +107,7 @@ TEST_F(DesktopCoverTest, FollowsTheWorkspaceOnlyForTheDesktopPicture) {
   pictures->fallback.fillColor = QColor(Qt::red);
   cover.show(true);
   ASSERT_TRUE(cover.isUp());
+  test::await(cover.wait());  // the picture is looked up in background work
   auto* window = cover.windows().first();
   EXPECT_EQ(window->background(), QColor(Qt::red));
   auto& source = static_cast<FakeScreenSource&>(screenSource());
@@ -113,10 +115,39 @@ TEST_F(DesktopCoverTest, FollowsTheWorkspaceOnlyForTheDesktopPicture) {
   pictures->fallback.fillColor = QColor(Qt::green);
   defaults().setValue(key::wallpaperKeepOnSpaces, true);
   source.emitCurrentDesktopChanged();
+  test::await(cover.wait());
   EXPECT_EQ(window->background(), QColor(Qt::red));
   defaults().setValue(key::wallpaperKeepOnSpaces, false);
   source.emitCurrentDesktopChanged();
+  test::await(cover.wait());
   EXPECT_EQ(window->background(), QColor(Qt::green));
+}
+
+TEST_F(DesktopCoverTest, PicturesLookedUpInTheBackgroundShowOnlyWhileTheCoverIsWanted) {
+  auto* pictures = new FakeDesktopPictures;
+  setDesktopPictures(std::unique_ptr<DesktopPictureSource>(pictures));
+  pictures->fallback.fillColor = QColor(Qt::blue);
+  cover.show(true);
+  ASSERT_TRUE(cover.isUp());
+  // A window goes on screen with its picture, never before it.
+  for (auto* w : cover.windows()) EXPECT_TRUE(!w->isVisible() || w->background() == Qt::blue);
+  test::await(cover.wait());
+  for (auto* w : cover.windows()) {
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->background(), QColor(Qt::blue));
+  }
+
+  // Taken down while a look-up runs: the wait ends and nothing comes up afterwards.
+  cover.hide();
+  cover.show(true);
+  auto waiting = cover.wait();
+  cover.hide();
+  test::await(std::move(waiting));
+  threadPool(Priority::UserInitiated).waitForDone();  // the dropped look-up ends
+  QCoreApplication::processEvents();                  // and resumes
+  EXPECT_FALSE(cover.isUp());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible() && qobject_cast<DesktopCoverWindow*>(w));
 }
 
 }  // namespace

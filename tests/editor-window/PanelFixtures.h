@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Orvixel/editor/EditorModel.h"
+#include "Orvixel/editor/WallpaperFiles.h"
 #include "tests/editor/DocumentFixtures.h"
 #include "tests/editor/ScopedEditorDefaults.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,9 +19,16 @@ inline void endEvent() {
   QCoreApplication::processEvents();
 }
 
-// A model over a 400 × 300 document in a memory defaults store.
+// A model over a 400 × 300 document in a memory defaults store, with the editor's folders in a
+// temporary directory and no system wallpapers.
 class PanelTest : public ::testing::Test {
  protected:
+  PanelTest() {
+    overrideEditorFoldersForTesting(folders_.path());
+    setSystemWallpaperSources({{}, {}});
+  }
+  ~PanelTest() override { setSystemWallpaperSources(defaultSystemWallpaperSources()); }
+
   EditorModel& model(EditorDocument doc = makeDocument(400, 300)) {
     QImage base(int(doc.pixelSize.width()), int(doc.pixelSize.height()),
                 QImage::Format_ARGB32_Premultiplied);
@@ -33,6 +42,7 @@ class PanelTest : public ::testing::Test {
     return model(doc);
   }
 
+  QTemporaryDir folders_;
   ScopedEditorDefaults store_;
   std::unique_ptr<EditorModel> model_;
 };

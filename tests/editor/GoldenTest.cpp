@@ -1,9 +1,8 @@
-// Renders a fixed set of documents and compares them with the pictures under golden/, channel by
-// channel within a tolerance (text and anti-aliasing differ slightly between font builds). A
-// failing case writes the render and a difference picture to golden-diffs/ in the build folder.
-// ORVIXEL_UPDATE_GOLDENS=1 rewrites the pictures instead.
+// Renders a fixed set of documents and compares them with the pictures under golden/ (see
+// GoldenImage.h).
 
 #include "Orvixel/editor/Renderer.h"
+#include "tests/editor/GoldenImage.h"
 #include "tests/editor/RenderFixtures.h"
 
 #include <QDir>
@@ -14,9 +13,6 @@
 
 namespace orvixel {
 namespace {
-
-constexpr int kChannelTolerance = 24;
-constexpr double kMismatchAllowed = 0.01;
 
 QUuid fixedId(int n) {
   return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar('0')));
@@ -80,39 +76,8 @@ class GoldenTest : public ::testing::Test {
     EffectCache effects;
     const auto rendered = renderToImage(doc, base, effects);
     ASSERT_TRUE(rendered);
-    const QImage actual = rendered->convertToFormat(QImage::Format_ARGB32);
-    const QString golden = QStringLiteral(ORVIXEL_GOLDEN_DIR "/%1.png").arg(name);
-    if (qEnvironmentVariableIntValue("ORVIXEL_UPDATE_GOLDENS") == 1) {
-      ASSERT_TRUE(actual.save(golden));
-      return;
-    }
-    const QImage expected = QImage(golden).convertToFormat(QImage::Format_ARGB32);
-    int mismatched = 0;
-    QImage diff(actual.size(), QImage::Format_ARGB32);
-    diff.fill(Qt::black);
-    if (expected.size() == actual.size()) {
-      for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x) {
-          const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-          const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                                  std::abs(qBlue(a) - qBlue(e)), std::abs(qAlpha(a) - qAlpha(e))});
-          if (d > kChannelTolerance)
-            ++mismatched, diff.setPixel(x, y, qRgb(255, 0, 0));
-          else if (d > 0)
-            diff.setPixel(x, y, qRgb(d * 8, d * 8, d * 8));
-        }
-    }
-    const bool same = expected.size() == actual.size() &&
-                      mismatched <= kMismatchAllowed * actual.width() * actual.height();
-    if (!same) {
-      const QString out = QStringLiteral(ORVIXEL_GOLDEN_DIFF_DIR);
-      QDir().mkpath(out);
-      actual.save(out + "/" + name + ".actual.png");
-      diff.save(out + "/" + name + ".diff.png");
-      ADD_FAILURE() << name.toStdString() << ": " << mismatched << " pixels differ (size "
-                    << actual.width() << "x" << actual.height() << " against " << expected.width()
-                    << "x" << expected.height() << "); see " << out.toStdString();
-    }
+    test::expectGoldenImage(*rendered, QStringLiteral(ORVIXEL_GOLDEN_DIR),
+                            QStringLiteral(ORVIXEL_GOLDEN_DIFF_DIR), name);
   }
 
   test::EditorFilesFixture files_;

@@ -252,5 +252,30 @@ TEST_F(RecordingControllerTest, RestartWhilePausedDropsTheOldMovieAndStartsAfres
   EXPECT_EQ(devices_->coverCount, 0);
 }
 
+TEST_F(RecordingControllerTest, FailedFinalPassKeepsTheRawMovieAsMovWithItsAlert) {
+  recordAnArea();
+  frames(5);
+  const QString id = recording_->id();
+  // The final movie's place is taken by a folder, so the pass cannot write it.
+  ASSERT_TRUE(QDir(library_->captures()).mkpath(id + ".mp4"));
+  recording_->stopRecording(true);
+  waitForIdle();
+  ASSERT_EQ(prompts_->alerts.size(), 1);
+  EXPECT_EQ(prompts_->alerts.front().first, "Recording saved without the final pass");
+  EXPECT_TRUE(prompts_->alerts.front().second.startsWith("It's in History as a .mov file. "));
+  ASSERT_EQ(rows().size(), 1);
+  const CaptureRecord row = rows().front();
+  EXPECT_EQ(row.kind, "video");
+  EXPECT_EQ(row.fileName, id + ".mov");
+  EXPECT_EQ(row.width, 0);
+  EXPECT_EQ(row.height, 0);
+  EXPECT_EQ(*row.durationMs, 0);
+  EXPECT_GT(row.sizeBytes, 0);
+  EXPECT_TRUE(captureFiles().contains(id + ".mov"));
+  EXPECT_FALSE(captureFiles().contains(id + ".poster.jpg"));
+  EXPECT_FALSE(QFile::exists(library_->thumbnailPath(id)));
+  EXPECT_TRUE(rawMovies().isEmpty());
+}
+
 }  // namespace
 }  // namespace orvixel::test

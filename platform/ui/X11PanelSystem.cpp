@@ -1,0 +1,56 @@
+#include "platform/ui/X11PanelSystem.h"
+
+#include "platform/ui/X11.h"
+
+#include <QMetaObject>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+namespace orvixel {
+
+bool X11PanelSystem::compositorRunning() const {
+  xcb_connection_t* c = x11::connection();
+  if (!c) return true;
+  // A running compositing manager owns this selection.
+  const uint32_t selection = x11::atom("_NET_WM_CM_S0");
+  auto cookie = xcb_get_selection_owner(c, selection);
+  x11::Reply<xcb_get_selection_owner_reply_t> reply(
+      xcb_get_selection_owner_reply(c, cookie, nullptr));
+  return reply && reply->owner != XCB_NONE;
+}
+
+Qt::WindowFlags X11PanelSystem::windowFlags(PanelLevel level, bool clickThrough) const {
+  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::NoDropShadowWindowHint;
+  if (level == PanelLevel::DesktopCover)
+    flags |= Qt::WindowStaysOnBottomHint;
+  else if (level >= PanelLevel::Floating)
+    flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+  if (clickThrough) flags |= Qt::WindowTransparentForInput;
+  return flags;
+}
+
+void X11PanelSystem::preparePanel(QWindow& window, PanelLevel level) {
+  if (!x11::connection()) return;
+  const uint32_t id = uint32_t(window.winId());
+  x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), true);
+  x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_SKIP_PAGER"), true);
+  x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_STICKY"), true);
+  // Qt names a tool window a utility; the cover stays a normal window held below by its state.
+  if (level == PanelLevel::DesktopCover)
+    x11::setWindowTypeProperty(id, x11::atom("_NET_WM_WINDOW_TYPE_NORMAL"));
+  // Once mapped, the window manager owns the desktop assignment of the panels it manages: ask it
+  // for all of them. Unmanaged panels show on every desktop anyway.
+  if (level < PanelLevel::Floating)
+    QMetaObject::invokeMethod(
+        &window, [id] { x11::requestAllDesktops(id); }, Qt::QueuedConnection);
+}
+
+void X11PanelSystem::restack(const QList<QWidget*>& bottomToTop) {
+  for (QWidget* window : bottomToTop) window->raise();
+  x11::flush();
+}
+
+}  // namespace orvixel
