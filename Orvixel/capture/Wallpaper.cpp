@@ -1,6 +1,6 @@
 #include "Orvixel/capture/Wallpaper.h"
 
-#include "Orvixel/capture/HexColor.h"
+#include "Orvixel/core/HexColor.h"
 #include "Orvixel/core/Prefs.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"

@@ -2,6 +2,7 @@
 
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Usage.h"
+#include "Orvixel/core/WholeNumber.h"
 #include "Orvixel/editor-window/EditorWindow.h"
 #include "Orvixel/editor/BackdropLayout.h"
 #include "Orvixel/editor/EditedCapture.h"
@@ -108,9 +109,8 @@ QSizeF editorContentSize(const QRectF& visible, const QSizeF& canvas, double min
 }
 
 QString uploadProgressText(double fraction) {
-  // 0.29 × 100 is 28.999…: the tolerance keeps whole percents whole.
-  const int percent = int(std::trunc(fraction * 100 + 1e-9));
-  return QStringLiteral("Uploading %1%").arg(percent);
+  // 0.29 × 100 is 28.999…, which still reads 29.
+  return QStringLiteral("Uploading %1%").arg(wholePart(fraction * 100));
 }
 
 // ---- Registry ---------------------------------------------------------------------------------

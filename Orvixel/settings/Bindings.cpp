@@ -2,9 +2,14 @@
 
 #include "platform/defaults/Defaults.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QRadioButton>
 #include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace orvixel::settings {
 
@@ -67,6 +72,55 @@ QComboBox* boundPicker(const QString& key, const Choices& choices, const QVarian
   picker->setObjectName(key);
   bindChoice(picker, key, choices, fallback);
   return picker;
+}
+
+namespace {
+
+QAbstractButton* choiceButton(const QString& label, ButtonChoiceStyle style) {
+  if (style == ButtonChoiceStyle::radio) return new QRadioButton(label);
+  auto* button = new QToolButton();
+  button->setText(label);
+  button->setCheckable(true);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return button;
+}
+
+// Checks the button of the stored value; with exclusivity off for a moment, so that a value
+// that is none of the choices leaves every button unchecked.
+void showButtons(QButtonGroup* group, const QVariant& stored) {
+  const QSignalBlocker quiet(group);
+  group->setExclusive(false);
+  for (QAbstractButton* button : group->buttons())
+    button->setChecked(button->property("choice").toString() == stored.toString());
+  group->setExclusive(true);
+}
+
+}  // namespace
+
+QWidget* boundButtons(const QString& key, const Choices& choices, const QVariant& fallback,
+                      ButtonChoiceStyle style) {
+  auto* holder = new QWidget();
+  holder->setObjectName(key);
+  QBoxLayout* layout = style == ButtonChoiceStyle::radio
+                           ? static_cast<QBoxLayout*>(new QVBoxLayout(holder))
+                           : static_cast<QBoxLayout*>(new QHBoxLayout(holder));
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(style == ButtonChoiceStyle::radio ? 6 : 0);
+  auto* group = new QButtonGroup(holder);
+  for (const auto& [label, value] : choices) {
+    QAbstractButton* button = choiceButton(label, style);
+    button->setObjectName(value.toString());
+    button->setProperty("choice", value);
+    group->addButton(button);
+    layout->addWidget(button, 0, Qt::AlignLeft);
+  }
+  if (style == ButtonChoiceStyle::segmented) layout->addStretch(1);
+  followKeys(holder, {key},
+             [group, key, fallback] { showButtons(group, storedValue(key, fallback)); });
+  QObject::connect(group, &QButtonGroup::buttonClicked, holder, [key](QAbstractButton* button) {
+    defaults().setValue(key, button->property("choice"));
+  });
+  return holder;
 }
 
 }  // namespace orvixel::settings

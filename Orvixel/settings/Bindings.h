@@ -39,4 +39,11 @@ QComboBox* boundPicker(const QString& key, const Choices& choices, const QVarian
 // Selects the choice matching the stored value (none when nothing matches).
 void showChoice(QComboBox* picker, const QVariant& stored);
 
+// The choices as exclusive buttons, each named after its stored value: radio buttons one under
+// the other, or a segmented row of toggle buttons. The stored value's button is checked (none
+// for a value that is not among them); pressing one stores its value.
+enum class ButtonChoiceStyle { radio, segmented };
+QWidget* boundButtons(const QString& key, const Choices& choices, const QVariant& fallback,
+                      ButtonChoiceStyle style);
+
 }  // namespace orvixel::settings

@@ -258,6 +258,12 @@ void CloudTab::openCloudPage(const QString& path) {
 void CloudTab::showSignedIn() {
   const bool signedIn = cloud_.signedIn && cloud_.signedIn();
   header_->setCurrentIndex(signedIn ? 1 : 0);
+  // The header is as tall as the state it shows, not as its taller other state.
+  for (int i = 0; i < header_->count(); ++i)
+    header_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == header_->currentIndex()
+                                                                  ? QSizePolicy::Preferred
+                                                                  : QSizePolicy::Ignored);
+  header_->updateGeometry();
 }
 
 // Without an account the box keeps its height: a blank disc and one space on each line.

@@ -27,6 +27,8 @@ struct SettingsHooks {
   std::function<void(const QString& name)> playShutterSound;
   // Asks for a folder, starting in `start`; an empty result means cancelled.
   std::function<QString(const QString& start)> chooseFolder;
+  // Asks for an image file ("Choose a wallpaper"); an empty result means cancelled.
+  std::function<QString()> chooseImage;
   // Re-places the Quick Access cards after their corner, screen or size changed.
   std::function<void()> settleQuickAccess;
   // The global shortcuts in display order, and the facility that keeps them (none: the

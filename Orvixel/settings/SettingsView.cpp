@@ -13,11 +13,13 @@
 #include "Orvixel/settings/QuickAccessTab.h"
 #include "Orvixel/settings/ScreenshotsTab.h"
 #include "Orvixel/settings/ShortcutsTab.h"
+#include "Orvixel/settings/WallpaperTab.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QPainter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -57,6 +59,7 @@ QWidget* makePane(const QString& tag, const SettingsHooks& hooks) {
   if (tag == QLatin1String("advanced")) return new AdvancedTab(hooks);
   if (tag == QLatin1String("about")) return new AboutTab(hooks);
   if (tag == QLatin1String("cloud")) return new CloudTab(hooks);
+  if (tag == QLatin1String("wallpaper")) return new WallpaperTab(hooks);
   if (tag == QLatin1String("shortcuts") && !hooks.shortcutNames.isEmpty())
     return new ShortcutsTab(hooks);
   return notYet();
@@ -69,6 +72,14 @@ SettingsHooks desktopHooks() {
   hooks.chooseFolder = [](const QString& start) {
     return QFileDialog::getExistingDirectory(nullptr, QObject::tr("Choose"), start,
                                              QFileDialog::ShowDirsOnly);
+  };
+  hooks.chooseImage = [] {
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+      patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return QFileDialog::getOpenFileName(
+        nullptr, QObject::tr("Choose a wallpaper"), QString(),
+        QObject::tr("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
   };
   hooks.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   hooks.flushUsage = [] { Usage::flush(); };

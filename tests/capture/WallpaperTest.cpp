@@ -1,4 +1,4 @@
-#include "Orvixel/capture/HexColor.h"
+#include "Orvixel/core/HexColor.h"
 #include "Orvixel/capture/Wallpaper.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/overlay/WindowInfo.h"

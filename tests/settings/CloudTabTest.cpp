@@ -119,6 +119,8 @@ TEST_F(CloudTabTest, SigningInSwapsTheHeaderAndFetchesTheAccount) {
       "Pro Team plan, " + formatFileSize(1'500'000) + " of " + formatFileSize(6'000'000) + " used");
   EXPECT_EQ(child<QProgressBar>(*tab, "storageBar")->value(), 250);
   EXPECT_FALSE(child<QPushButton>(*tab, "upgradeToPro")->isEnabled());
+  QCoreApplication::processEvents();
+  for (const qreal scale : {1.0, 2.0}) snapshot(*tab, "settings-cloud-signed-in", scale);
 
   // A refused token elsewhere swaps the header and keeps the account.
   cloud.setSignedIn(false);

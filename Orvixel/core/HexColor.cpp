@@ -1,4 +1,4 @@
-#include "Orvixel/capture/HexColor.h"
+#include "Orvixel/core/HexColor.h"
 
 #include <algorithm>
 #include <cmath>
