@@ -9,7 +9,6 @@
 #include "Orvixel/app/Shortcuts.h"
 #include "Orvixel/app/UrlCommands.h"
 #include "Orvixel/app/Windows.h"
-#include "Orvixel/capture/CaptureActions.h"
 #include "Orvixel/capture/CaptureController.h"
 #include "Orvixel/capture/CaptureDelivery.h"
 #include "Orvixel/capture/CaptureEngine.h"
@@ -26,8 +25,6 @@
 #include "Orvixel/core/Unavailable.h"
 #include "Orvixel/editor-window/EditorController.h"
 #include "Orvixel/editor-window/EditorWindows.h"
-#include "Orvixel/libraryui/QuickAccessController.h"
-#include "Orvixel/libraryui/StoredLibraryAccess.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
 #include "Orvixel/recording/RecordingController.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
@@ -156,25 +153,9 @@ std::unique_ptr<CloudUploads> makeUploads(LibraryService& library,
   return std::make_unique<CloudUploads>(library.library(), std::move(hooks));
 }
 
-QCoro::Task<EditorNeighbours::AreaImage> noAreaImage() {
-  co_return std::nullopt;
-}
-
 // The editor windows over the controller made after them.
 std::unique_ptr<EditorWindows> makeEditorWindows(std::shared_ptr<CaptureController*> controller) {
-  EditorNeighbours neighbours;
-  neighbours.captureAreaImage = [controller] {
-    return *controller ? (*controller)->captureAreaImage() : noAreaImage();
-  };
-  neighbours.uploadCapture = [controller](const CaptureRecord& record, UploadCallbacks callbacks) {
-    if (*controller) (*controller)->actions().uploadCapture(record, std::move(callbacks));
-  };
-  neighbours.refreshThumbnail = [controller](const CaptureRecord& record) {
-    if (!*controller) return;
-    (*controller)
-        ->quickAccess()
-        .refreshThumbnail(record, StoredLibraryAccess((*controller)->library()));
-  };
+  EditorNeighbours neighbours = captureControllerNeighbours([controller] { return *controller; });
   neighbours.updateDockIconPolicy = [] { updateDockIconPolicy(nullptr); };
   neighbours.taskbar = &TaskbarPresence::instance();
   return std::make_unique<EditorWindows>(std::move(neighbours));

@@ -5,6 +5,7 @@
 #include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/RecordingOptions.h"
 #include "platform/audio/AudioCapture.h"
+#include "platform/camera/CameraFeed.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/permissions/Permissions.h"
 
@@ -204,10 +205,11 @@ void RecordingSetupModel::requestCamera() {
       return;
     }
     // A grant that finds a bubble, the option switched off or the overlay closed makes nothing.
-    if (camera_ || !cameraOn_ || !finish || !hooks_.makeCamera) return;
+    if (camera_ || !cameraOn_ || !finish) return;
     const QPointF corner =
         rect_.topLeft() + screen_.frame.topLeft() + QPointF(kCameraInset, kCameraInset);
-    camera_ = hooks_.makeCamera(cameraID_, corner);
+    camera_ = hooks_.makeCamera ? hooks_.makeCamera(cameraID_, corner)
+                                : std::make_shared<CameraBubble>(cameraID_, corner);
   });
 }
 

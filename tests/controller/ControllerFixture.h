@@ -8,8 +8,8 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
-#include "platform/core/TimerSource.h"
 #include "platform/clipboard/Clipboard.h"
+#include "platform/core/TimerSource.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/permissions/Permissions.h"
@@ -74,13 +74,18 @@ class ControllerTest : public ::testing::Test {
     parts.devices = std::move(devices);
     parts.prompts = std::move(prompts);
     parts.uploads = std::move(uploads);
-    parts.editor = std::make_unique<FakeEditor>(neighbours_);
+    parts.editor = makeEditor();
     parts.gif = std::move(gif);
     parts.timers = timers_;
     auto panels = std::make_unique<FakeRecordingPanels>();
     panels_ = panels.get();
     parts.panels = std::move(panels);
     controller_ = std::make_unique<CaptureController>(*library_, std::move(parts));
+  }
+
+  // The editor the controller opens captures in; a recording fake unless a test needs another.
+  virtual std::unique_ptr<CaptureEditor> makeEditor() {
+    return std::make_unique<FakeEditor>(neighbours_);
   }
 
   FakePermissions& fakePermissions() { return static_cast<FakePermissions&>(permissions()); }

@@ -2,6 +2,7 @@
 
 #include "Orvixel/editor-window/EditorWindow.h"
 #include "Orvixel/library/FileNames.h"
+#include "tests/support/FakeFileManager.h"
 #include "tests/support/ScopedDesktopOpener.h"
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 
 namespace orvixel {
 namespace {
@@ -168,6 +170,14 @@ TEST_F(EditorTest, TheShareMenuOpensShowsAndCopiesTheCommittedFile) {
   EXPECT_EQ(opener.opened(), QList<QUrl>{QUrl::fromLocalFile(*file)});
   menu->actions()[2]->trigger();
   EXPECT_EQ(board().current()->urls(), QList<QUrl>{QUrl::fromLocalFile(*file)});
+
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "needs a session bus";
+  test::FakeFileManager manager;
+  ASSERT_TRUE(manager.registered);
+  menu->actions()[1]->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 5000));
+  EXPECT_EQ(manager.shown,
+            QList<QStringList>{{QUrl::fromLocalFile(*file).toString(QUrl::FullyEncoded)}});
 }
 
 TEST_F(EditorTest, DragsCarryTheCommittedLibraryFile) {

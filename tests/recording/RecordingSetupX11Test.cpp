@@ -4,6 +4,7 @@
 
 #include "Orvixel/recording/RecordingController.h"
 
+#include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/RecordingControls.h"
 #include "Orvixel/recording/RecordingSetup.h"
 #include "Orvixel/recording/SetupPanel.h"
@@ -84,16 +85,21 @@ class RecordingSetupX11Test : public ControllerTest {
 };
 
 TEST_F(RecordingSetupX11Test, DrawnAreaWithReturnRecordsAVideoThatStopSaves) {
+  defaults().setValue(key::recordCamera, true);
   openSetup();
   drawArea();
   ASSERT_TRUE(xdotool({"key", "Return"}));
   ASSERT_TRUE(eventually([&] { return recording_->state() == State::recording; }, 10000));
+  // The bubble shown during the setup goes on into the recording.
+  ASSERT_NE(recording_->camera(), nullptr);
+  EXPECT_TRUE(recording_->camera()->panel()->isVisible());
   EXPECT_FALSE(RecordingSetup::panel());
   EXPECT_EQ(recording_->target()->kind, RecordingTarget::Kind::area);
   EXPECT_EQ(recording_->target()->local, QRectF(100, 150, 640, 400));
   QTest::qWait(1500);
   clickControl(QStringLiteral("Stop and save (Alt+Shift+R)"));
   waitForIdle();
+  EXPECT_EQ(recording_->camera(), nullptr);
   ASSERT_EQ(rows().size(), 1);
   EXPECT_EQ(rows().front().kind, "video");
   EXPECT_EQ(rows().front().width, 640);

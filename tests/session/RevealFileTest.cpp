@@ -1,8 +1,7 @@
+#include "tests/support/FakeFileManager.h"
 #include "tests/support/ScopedDesktopOpener.h"
 
 #include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusMessage>
 #include <QTest>
 
 #include <optional>
@@ -12,35 +11,7 @@
 namespace orvixel {
 namespace {
 
-// The desktop's file manager as the bus sees it; on its own connection, as another program.
-class FakeFileManager : public QObject, protected QDBusContext {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
- public:
-  explicit FakeFileManager(bool fails) : fails_(fails) {
-    bus_.registerObject("/org/freedesktop/FileManager1", this, QDBusConnection::ExportAllSlots);
-    registered = bus_.registerService("org.freedesktop.FileManager1");
-  }
-  ~FakeFileManager() override {
-    bus_.unregisterService("org.freedesktop.FileManager1");
-    QDBusConnection::disconnectFromBus(bus_.name());
-  }
-
-  bool registered = false;
-  QList<QStringList> shown;
-
- public slots:
-  void ShowItems(const QStringList& uris, const QString& startupId) {
-    Q_UNUSED(startupId);
-    shown << uris;
-    if (fails_) sendErrorReply(QDBusError::Failed, "cannot show that");
-  }
-
- private:
-  QDBusConnection bus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "filemanager");
-  bool fails_;
-};
+using test::FakeFileManager;
 
 // One test: the cases take turns owning the file manager's bus name.
 TEST(RevealFile, TheFileManagerShowsTheFileElseTheFolderOpens) {
@@ -78,5 +49,3 @@ TEST(RevealFile, TheFileManagerShowsTheFileElseTheFolderOpens) {
 
 }  // namespace
 }  // namespace orvixel
-
-#include "RevealFileTest.moc"
