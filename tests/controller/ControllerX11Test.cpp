@@ -9,12 +9,15 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
+#include "Orvixel/overlay/OverlayView.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/input/SyntheticPointer.h"
 #include "platform/screen/XcbScreenSource.h"
+#include "tests/support/PointerScript.h"
 #include "tests/support/RenderedText.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/X11Probe.h"
 #include "tests/support/XTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -193,7 +196,9 @@ TEST_F(ControllerX11Test, WindowCaptureHasItsShadowUnlessAltIsHeld) {
   EXPECT_TRUE(allPixels(alone, qRgb(30, 160, 70)));
 }
 
-// The real overlay, driven by synthetic pointer events from outside the program.
+// The real overlay, driven by synthetic pointer events from outside the program. Each step
+// waits until the overlay has taken it in, so a busy machine or a slow compositor cannot let a
+// press reach the window beneath or a move go missing.
 TEST_F(ControllerX11Test, DragOnTheRealOverlayStoresThatRectangle) {
   if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool missing";
   auto w = showSolid(QColor(90, 20, 160), QRect(300, 250, 400, 300));
@@ -203,21 +208,49 @@ TEST_F(ControllerX11Test, DragOnTheRealOverlayStoresThatRectangle) {
   parts.devices = std::make_unique<SystemCaptureDevices>(engine);
   parts.prompts = std::make_unique<FakeCapturePrompts>();
   CaptureController controller(*library_, std::move(parts));
-  // The drag starts once the overlay covers the window, while the capture waits for it.
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top != w.get() && top->isVisible() && top->geometry().contains(w->geometry())) {
-        poll.stop();
-        QProcess::startDetached("sh", {"-c",
-                                       "xdotool mousemove 350 300 mousedown 1; sleep 0.2; "
-                                       "xdotool mousemove 450 380; sleep 0.2; xdotool mousemove "
-                                       "550 400; sleep 0.2; xdotool mouseup 1"});
-        return;
-      }
+  QPointer<OverlayView> view;
+  // The overlay is up once X delivers the pointer to its window over the target.
+  auto overlayUnderPointer = [&] {
+    if (!view)
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != w.get() && top->isVisible() && top->geometry().contains(w->geometry()))
+          view = top->findChild<OverlayView*>();
+    return view && topLevelOf(windowUnderPointer()) == topLevelOf(view->window()->winId());
+  };
+  auto seen = [&](const std::optional<QPointF>& p, QPoint at) {
+    return view && p && view->mapToGlobal(view->toWidget(*p)).toPoint() == at;
+  };
+  auto cursorAt = [&](QPoint at) { return [&, at] { return seen(view->cursorPoint(), at); }; };
+  using Step = PointerScript::Step;
+  PointerScript script;
+  script.run({
+      Step{{"mousemove", "350", "300"},
+           [&] {
+             return overlayUnderPointer() && seen(view->cursorPoint(), {350, 300});
+           },
+           {"mousemove", "351", "300", "mousemove", "350", "300"},
+           "the overlay under the pointer"},
+      Step{{"mousedown", "1"},
+           [&] {
+             return seen(view->anchor(), {350, 300});
+           },
+           {},
+           "press"},
+      Step{{"mousemove", "450", "380"}, cursorAt({450, 380}), {}, "drag"},
+      Step{{"mousemove", "550", "400"}, cursorAt({550, 400}), {}, "drag to the end"},
+      Step{{"mouseup", "1"}, {}, {}, "release"},
   });
-  poll.start(20);
+  // A script that gave up leaves the overlay open: Escape ends the capture.
+  QTimer giveUp;
+  QObject::connect(&giveUp, &QTimer::timeout, [&] {
+    if (script.done() && !script.failure().isEmpty()) {
+      giveUp.stop();
+      (void)xdotool({"key", "Escape"});
+    }
+  });
+  giveUp.start(100);
   runTask(controller.captureArea(CaptureAction::standard, std::chrono::steady_clock::now()));
+  ASSERT_TRUE(script.failure().isEmpty()) << script.failure().toStdString();
   ASSERT_EQ(captures().size(), 1);
   const QImage stored = capture(0);
   EXPECT_EQ(stored.size(), QSize(200, 100));

@@ -60,6 +60,22 @@ inline WId topLevelOf(WId window) {
   return current;
 }
 
+// The innermost window under the pointer as the X server sees it: the one its next button press
+// goes to while nothing grabs the pointer. 0 when the query fails.
+inline WId windowUnderPointer() {
+  xcb_connection_t* c = x11::connection();
+  if (!c) return 0;
+  xcb_window_t current = x11::rootWindow();
+  for (int depth = 0; depth < 16; ++depth) {
+    x11::Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, current), nullptr));
+    if (!pointer) return 0;
+    if (pointer->child == XCB_NONE) break;
+    current = pointer->child;
+  }
+  return current;
+}
+
 // The window the window manager reports active (_NET_ACTIVE_WINDOW), 0 when none.
 inline WId activeWindow() {
   const QString out = xprop({"-root", "_NET_ACTIVE_WINDOW"});
