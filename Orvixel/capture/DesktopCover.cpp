@@ -6,10 +6,12 @@
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/geometry/ScreenInfo.h"
+#include "platform/log/Loggers.h"
 #include "platform/screen/ScreenSource.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <vector>
 
@@ -41,9 +43,28 @@ QCoro::Task<> DesktopCover::wait() {
     co_await settled;
   }
   if (!isUp()) co_return;
+  if (frames_ || drawing_) co_return co_await waitUntilDrawn();
   const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
       kSettle - (std::chrono::steady_clock::now() - shownAt_));
   if (remaining.count() > 0) co_await sleepFor(remaining);
+}
+
+QCoro::Task<> DesktopCover::waitUntilDrawn() {
+  if (drawing_) {  // another user's wait is under way: it ends for both
+    OneShot<> drawn;
+    drawnWaiters_.push_back(drawn);
+    co_await drawn;
+    co_return;
+  }
+  drawing_ = true;
+  std::shared_ptr<ShownFrameWatch> watch = std::exchange(frames_, {});
+  auto work = [watch, windows = std::exchange(framed_, {})] {
+    if (!watch->waitUntilDrawn(windows, kDrawnLimit))
+      captureLog().info(QStringLiteral("desktop cover: no frame drawn it in time"));
+  };
+  co_await runInBackground(std::move(work));
+  drawing_ = false;
+  for (const OneShot<>& waiter : std::exchange(drawnWaiters_, {})) waiter.resume();
 }
 
 void DesktopCover::hide() {
@@ -77,6 +98,8 @@ void DesktopCover::takeDown() {
   const bool wasLoading = std::exchange(loading_, false);
   for (const auto& c : observers_) disconnect(c);
   observers_.clear();
+  frames_.reset();
+  framed_.clear();
   for (const auto& w : windows_) {
     if (!w) continue;
     w->orderOut();
@@ -125,11 +148,23 @@ QCoro::Task<> DesktopCover::loadContent() {
     const Wallpaper::CoverContent& content = contents[i];
     window->setCoverContent(content.picture.value_or(QImage()), content.background, content.fill);
     if (!window->isVisible()) {
+      // Watched from before it maps, so the compositing manager's frame for it is not missed.
+      if (!frames_ && framed_.isEmpty()) frames_ = screenSource().watchFrames();
       window->orderFront();
+      if (frames_) framed_.push_back(uint32_t(window->winId()));
       putUpNow = true;
     }
   }
   if (putUpNow) shownAt_ = std::chrono::steady_clock::now();
+  if (frames_) {
+    // Nobody waited: by now the windows are drawn, and the watch would only pile up events.
+    QTimer::singleShot(kDrawnLimit, this, [this, made = std::weak_ptr(frames_)] {
+      if (frames_ && frames_ == made.lock()) {
+        frames_.reset();
+        framed_.clear();
+      }
+    });
+  }
   loading_ = false;
   settle();
 }

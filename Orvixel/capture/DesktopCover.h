@@ -9,11 +9,13 @@
 #include <QPointer>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace orvixel {
 
 class DesktopCoverWindow;
+class ShownFrameWatch;
 
 // The desktop cover hides the desktop icons while a shot or a recording is taken: one cover
 // window per screen just above the desktop, showing that screen's wallpaper. Its users share it
@@ -31,7 +33,8 @@ class DesktopCover : public QObject {
 
   // One more user; puts the windows up when none are and `force` or `hideDesktopIcons` allows.
   void show(bool force);
-  // Completes once the windows show their pictures and have been on screen for 80 ms; at once
+  // Completes once the windows show their pictures and are on the screen: under a compositing
+  // manager once it has drawn them (within kDrawnLimit), else 80 ms after they went up; at once
   // when none are up.
   QCoro::Task<> wait();
   // One user less (never below zero); takes the windows down when none is left.
@@ -42,6 +45,7 @@ class DesktopCover : public QObject {
   QList<DesktopCoverWindow*> windows() const;
 
   static constexpr std::chrono::milliseconds kSettle{80};
+  static constexpr std::chrono::milliseconds kDrawnLimit{1000};
 
  private:
   DesktopCover() = default;
@@ -54,11 +58,18 @@ class DesktopCover : public QObject {
   QCoro::Task<> loadContent();
   // Resumes the waits for a load: its pictures were applied, or the windows went before.
   void settle();
+  // Waits for the compositing manager to draw the windows just put up.
+  QCoro::Task<> waitUntilDrawn();
 
   qint64 count_ = 0;
   quint64 generation_ = 0;
   bool loading_ = false;
   std::vector<OneShot<>> settleWaiters_;
+  // Made before windows go up under a compositing manager; their frame is still to be awaited.
+  std::shared_ptr<ShownFrameWatch> frames_;
+  QList<uint32_t> framed_;
+  bool drawing_ = false;
+  std::vector<OneShot<>> drawnWaiters_;
   QList<QPointer<DesktopCoverWindow>> windows_;
   std::chrono::steady_clock::time_point shownAt_{};
   QList<QMetaObject::Connection> observers_;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 namespace orvixel {
@@ -31,6 +32,17 @@ struct StillGrab {
 struct WindowGrab {
   QImage image;  // the window alone; transparent where the window is
   QRect frame;   // pixels, root coordinates, of what the image shows
+};
+
+// Watches what a compositing manager draws from the moment it is made, so windows shown after
+// that can be waited for until they are really on the screen.
+class ShownFrameWatch {
+ public:
+  virtual ~ShownFrameWatch() = default;
+  // Returns once all of `windows` are viewable and a frame the compositing manager drew after
+  // that has gone quiet, or at `limit` at the latest; true when such a frame was seen. Blocks:
+  // call it from background work, one call at a time.
+  virtual bool waitUntilDrawn(const QList<uint32_t>& windows, std::chrono::milliseconds limit) = 0;
 };
 
 // The screen-content layer: the shareable displays and windows, and their pixels.
@@ -71,6 +83,10 @@ class ScreenSource : public QObject {
                               const QList<uint32_t>& justHidden) = 0;
   // Shows windows that grabStill took off the screen again.
   virtual void putBack(const QList<uint32_t>& windows) = 0;
+
+  // A watch to make just before windows are shown. None when no compositing manager draws the
+  // screen: the server then draws a window as it maps it, and nothing needs waiting for.
+  virtual std::unique_ptr<ShownFrameWatch> watchFrames() { return nullptr; }
 
   // The whole of `display` showing only `windows` (ids from content(), any order; they are
   // stacked as they are on screen) over black. Throws ScreenError.

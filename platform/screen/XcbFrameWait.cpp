@@ -60,6 +60,30 @@ void FrameWait::unmap(const QList<uint32_t>& windows) {
   xcb_flush(c);
 }
 
+bool FrameWait::awaitMapState(const QList<uint32_t>& windows, bool viewable,
+                              Clock::time_point deadline) {
+  xcb_connection_t* c = c_.get();
+  while (!xcb_connection_has_error(c)) {
+    bool reached = true;
+    uint32_t sequence = 0;
+    for (uint32_t w : windows) {
+      const auto cookie = xcb_get_window_attributes(c, w);
+      sequence = cookie.sequence;
+      auto attributes = reply(c, xcb_get_window_attributes_reply, cookie);
+      // A window that is gone shows nothing.
+      const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+      reached = reached && shown == viewable && (attributes || !viewable);
+    }
+    if (reached) {
+      changedAt_ = sequence;
+      return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    poll(nullptr, 0, 5);
+  }
+  return false;
+}
+
 bool FrameWait::wait(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
   if (!damage_) return false;
   xcb_connection_t* c = c_.get();

@@ -97,10 +97,13 @@ QRegion areaOf(const Connection& x, const QList<uint32_t>& windows) {
   return area;
 }
 
-// Waits for a compositing manager to draw `area` afresh, for what was hidden there a moment ago.
-void waitForRedraw(const Connection& x, const QRegion& area) {
+// Waits for a compositing manager to draw `area` afresh, for `windows` hidden there a moment ago.
+// Their unmapping may still be on its way to the server (another connection sends it): only
+// drawing after the server has taken them off counts.
+void waitForRedraw(const Connection& x, const QList<uint32_t>& windows, const QRegion& area) {
   if (area.isEmpty()) return;
   FrameWait frame(x, area);
+  frame.awaitMapState(windows, false, std::chrono::steady_clock::now() + kRedrawLimit);
   frame.wait(kFrameQuiet, kRedrawLimit);
 }
 
@@ -120,6 +123,26 @@ void takeOff(const Connection& x, bool composited, const QList<uint32_t>& window
     std::this_thread::sleep_for(kFrameLimit / 4);  // no Damage: give it a few frames' time
   }
 }
+
+// Damage on the root window over the whole screen, from when the watch was made.
+class XcbShownFrameWatch : public ShownFrameWatch {
+ public:
+  explicit XcbShownFrameWatch(const Connection& x) : frame_(x, QRegion(x.rootRect())) {}
+  bool waitUntilDrawn(const QList<uint32_t>& windows, std::chrono::milliseconds limit) override {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    if (!frame_.awaitMapState(windows, true, end)) return false;
+    if (!frame_.watching()) {
+      std::this_thread::sleep_for(kFrameLimit / 4);  // no Damage: give it a few frames' time
+      return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    return frame_.wait(kFrameQuiet, std::max(left, std::chrono::milliseconds(0)));
+  }
+
+ private:
+  FrameWait frame_;
+};
 
 }  // namespace
 
@@ -245,13 +268,18 @@ QImage XcbScreenSource::grabDisplay(const DisplayInfo& display, const QRect& reg
   return image;
 }
 
+std::unique_ptr<ShownFrameWatch> XcbScreenSource::watchFrames() {
+  if (!available() || !compositorRunning(requests())) return nullptr;
+  return std::make_unique<XcbShownFrameWatch>(requests());
+}
+
 StillGrab XcbScreenSource::grabStill(const DisplayInfo& display, const QRect& region,
                                      bool withCursor, const QList<uint32_t>& leftOut,
                                      const QList<uint32_t>& justHidden) {
   const auto& x = requests();
   const QRect target = region.translated(display.frame.topLeft());
   const bool composited = (!leftOut.isEmpty() || !justHidden.isEmpty()) && compositorRunning(x);
-  if (composited) waitForRedraw(x, areaOf(x, justHidden) & target);
+  if (composited) waitForRedraw(x, justHidden, areaOf(x, justHidden) & target);
   if (leftOut.isEmpty()) return {grabDisplay(display, region, withCursor, leftOut), {}};
   const auto frames = topLevelsOf(x, toVector(leftOut));
   const auto skip = valuesOf(frames);

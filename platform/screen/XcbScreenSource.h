@@ -42,6 +42,7 @@ class XcbScreenSource : public ScreenSource {
   StillGrab grabStill(const DisplayInfo& display, const QRect& region, bool withCursor,
                       const QList<uint32_t>& leftOut, const QList<uint32_t>& justHidden) override;
   void putBack(const QList<uint32_t>& windows) override;
+  std::unique_ptr<ShownFrameWatch> watchFrames() override;
   QImage grabDisplayIncluding(const DisplayInfo& display, const QList<uint32_t>& windows) override;
   WindowGrab grabWindow(uint32_t id) override;
 

@@ -125,6 +125,11 @@ class FrameWait {
   bool watching() const { return damage_ != 0; }
   // Unmaps `windows` (unmanaged top-levels); drawing from now on counts.
   void unmap(const QList<uint32_t>& windows);
+  // Returns once the server shows all of `windows` (mapped or unmapped by another connection)
+  // viewable, or none of them when `viewable` is false; false at `deadline`. Drawing from then
+  // on counts.
+  bool awaitMapState(const QList<uint32_t>& windows, bool viewable,
+                     std::chrono::steady_clock::time_point deadline);
   // Returns once a frame over the area has been drawn and the drawing has gone quiet for
   // `quiet`, or at `limit` at the latest; true when a frame was seen.
   bool wait(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);

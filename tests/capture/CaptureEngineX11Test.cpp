@@ -218,12 +218,10 @@ TEST_F(CaptureEngineX11Test, DesktopCoverShowsInCapturesBelowOrdinaryWindows) {
   showDesktopCover(true);
   await(waitForDesktopCover());
   const QRect window = onScreen(*w);
-  QImage image;
-  auto coverShows = [&] {  // a compositing manager fades it in
-    image = grab(window.adjusted(-40, -40, 40, 40));
-    return (image.pixel(10, 10) & 0xffffff) == 0x123456u;
-  };
-  EXPECT_TRUE(QTest::qWaitFor(coverShows, 3000));  // the cover, not the desktop
+  // The wait ends once the cover is on the screen, also where a compositing manager draws it
+  // (and fades it in) some time after it maps.
+  const QImage image = grab(window.adjusted(-40, -40, 40, 40));
+  EXPECT_EQ(image.pixel(10, 10) & 0xffffff, 0x123456u);  // the cover, not the desktop
   EXPECT_EQ(image.pixel(140, 115) & 0xffffff, qRgb(200, 10, 10) & 0xffffff);  // the window above
   const auto content = source.content();
   for (auto* cover : DesktopCover::instance().windows()) {
