@@ -128,13 +128,23 @@ double codeScore(const QString& text) {
 }
 
 std::optional<QUrl> firstLink(const QString& text) {
-  // A scheme followed by "://", or a bare "www." host (which, like the desktop's detectors, we
-  // read as http). Trailing sentence punctuation and unbalanced closing brackets are not part of
-  // a link.
+  // A scheme followed by "://", or a bare host: "www." or names ending in a common top-level
+  // domain ("example.com/path"), which, like the desktop's detectors, we read as http. File names
+  // of screen text ("setup.py", "notes.md") end in an extension, not in a listed domain, and an
+  // address after "@" is a mail address. Trailing sentence punctuation and unbalanced closing
+  // brackets are not part of a link.
+  static const QString kDomains = QStringLiteral(
+      "com|org|net|edu|gov|mil|int|info|biz|io|dev|app|ai|co|me|xyz|online|site|tech|cloud|page|"
+      "blog|news|shop|tv|fm|gg|ly|uk|us|ca|de|fr|nl|eu|es|it|ch|at|be|se|no|dk|fi|ie|pt|cz|ru|ua|"
+      "jp|cn|kr|in|au|nz|br|mx|ar|za");
   static const QRegularExpression kLink(
-      QStringLiteral(R"((?<![\w.+-])(?:([A-Za-z][A-Za-z0-9+.-]*)://|(?=www\.))[^\s<>"]+)"));
+      QStringLiteral(R"((?<![\w.+@-])(?:([A-Za-z][A-Za-z0-9+.-]*)://|(?=www\.)|)"
+                     R"((?=(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?\.)+(?i:%1)(?![\w-]))))"
+                     R"([^\s<>"]+)")
+          .arg(kDomains));
   for (auto it = kLink.globalMatch(text); it.hasNext();) {
-    QString candidate = it.next().captured(0);
+    const QRegularExpressionMatch match = it.next();
+    QString candidate = match.captured(0);
     while (!candidate.isEmpty()) {
       const QChar last = candidate.back();
       if (QStringLiteral(".,;:!?'").contains(last)) {
@@ -147,8 +157,7 @@ std::optional<QUrl> firstLink(const QString& text) {
         break;
       }
     }
-    if (candidate.startsWith(u"www.", Qt::CaseInsensitive))
-      candidate.prepend(QStringLiteral("http://"));
+    if (!match.hasCaptured(1)) candidate.prepend(QStringLiteral("http://"));
     const QUrl url(candidate, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) continue;
     const QString scheme = url.scheme().toLower();

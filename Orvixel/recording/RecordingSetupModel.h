@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Orvixel/overlay/OverlayHost.h"
+#include "Orvixel/recording/RecordingDevices.h"
 
 #include <QList>
 #include <QObject>
@@ -16,12 +17,6 @@
 namespace orvixel {
 
 class CameraBubble;
-
-// A microphone or camera the user can choose: its stored identifier and its name.
-struct SetupDevice {
-  QString id;
-  QString name;
-};
 
 // The state of one run of the recording setup: the area to record on one display, its optional
 // aspect-ratio lock, the area to come back to from the whole screen, the recording options and
@@ -156,10 +151,9 @@ class RecordingSetupModel : public QObject {
   void cameraIDChanged(const QString& id);
 
  private:
-  template <typename T>
-  void store(T& field, const T& value, const char* key, void (RecordingSetupModel::*signal)(T));
-  void store(QString& field, const QString& value, const char* key,
-             void (RecordingSetupModel::*signal)(const QString&));
+  // Stores an option, writes it to its defaults key (also when unchanged) and signals a change.
+  template <typename T, typename Signal>
+  void store(T& field, const T& value, const char* key, Signal signal);
   void toast(const QString& title, const QString& detail);
   void requestCamera();
   void requestMicrophone();

@@ -1,7 +1,7 @@
 // Launch figures of the program beside a minimal tray program (the peer), on the test desktop
 // (run inside scripts/test-env): time from start to the tray item registered with the desktop's
 // tray host, time from start to the first forwarded command handled, and CPU use and resident
-// memory once started and idle.
+// memory once started and idle. (ORVIXEL_BIN=/path/to/orvixel measures another build the same way.)
 #include "bench/support/RunningProgram.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +15,7 @@ namespace {
 
 using namespace orvixel::bench;
 
-const Program kOrvixel{ORVIXEL_BINARY, "app.orvixel.Orvixel", "/app/orvixel/Orvixel"};
+const Program kOrvixel = orvixelProgram(ORVIXEL_BINARY);
 const Program kPeer{PEER_BINARY, "bench.peer.Tray", "/bench/peer/Tray"};
 
 void launchToTray(benchmark::State& state, const Program& program) {

@@ -19,12 +19,8 @@ namespace {
 
 using namespace orvixel::bench;
 
-// ORVIXEL_BIN measures another build of the program (for example main's, to compare).
 Program orvixel() {
-  static const QByteArray binary = qEnvironmentVariableIsSet("ORVIXEL_BIN")
-                                       ? qgetenv("ORVIXEL_BIN")
-                                       : QByteArray(ORVIXEL_BINARY);
-  return {binary.constData(), "app.orvixel.Orvixel", "/app/orvixel/Orvixel"};
+  return orvixelProgram(ORVIXEL_BINARY);
 }
 
 // The card's picture fits this side, and the card keeps a blurred copy of the same size.

@@ -98,6 +98,12 @@ double cpuSeconds(qint64 pid) {
   return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
+Program orvixelProgram(const char* builtBinary) {
+  static const QByteArray chosen =
+      qEnvironmentVariableIsSet("ORVIXEL_BIN") ? qgetenv("ORVIXEL_BIN") : QByteArray(builtBinary);
+  return {chosen.constData(), "app.orvixel.Orvixel", "/app/orvixel/Orvixel"};
+}
+
 double residentBytes(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return 0;

@@ -20,6 +20,10 @@ struct Program {
   const char* objectPath;
 };
 
+// The program built beside the benchmark (`builtBinary`), or the one ORVIXEL_BIN names (for
+// example main's build, to compare two builds the same way).
+Program orvixelProgram(const char* builtBinary);
+
 // Polls `condition` while serving this thread's events; false when `ms` passed first.
 bool waitFor(const std::function<bool()>& condition, int ms = 10000);
 

@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -34,6 +36,14 @@ QString defaultFolder() {
 // Screen captures carry no resolution; this is what 2x screen text looks like to the engine and
 // keeps it from guessing (and from logging that it guessed).
 constexpr int kSourcePpi = 144;
+
+// The engine splits its network layers over OpenMP teams sized for the whole machine. Calls
+// already run on several worker threads, beside grabs and encoding, and the teams' spinning
+// threads then compete for the cores: one screen crop reads faster on one thread. The limit is
+// the calling thread's own OpenMP setting, so it is set on each thread before the engine runs.
+void keepEngineOnThisThread() {
+  omp_set_max_active_levels(0);
+}
 
 struct TextDeleter {
   void operator()(char* text) const { delete[] text; }
@@ -150,6 +160,7 @@ std::vector<RecognizedLine> TesseractRecognizer::recognize(const QImage& image,
         QStringLiteral("No text-recognition language is installed in %1.").arg(folder_));
   }
 
+  keepEngineOnThisThread();
   EnginePtr engine = take(*name, request.languageCorrection);
   tesseract::TessBaseAPI& api = engine->api;
   api.Clear();
