@@ -27,6 +27,7 @@
 #include "Orvixel/editor-window/EditorWindows.h"
 #include "Orvixel/recording/MovieGifEncoder.h"
 #include "Orvixel/recording/RecordingController.h"
+#include "Orvixel/recording/RecordingDevices.h"
 #include "Orvixel/recording/SystemRecordingPanels.h"
 #include "Orvixel/settings/SettingsView.h"
 #include "OrvixelAPI/Account.h"
@@ -227,6 +228,12 @@ settings::SettingsHooks::CloudControls cloudControls(CloudAccount& account) {
   return cloud;
 }
 
+QList<settings::SettingsHooks::Device> settingsDevices(const QList<SetupDevice>& devices) {
+  QList<settings::SettingsHooks::Device> out;
+  for (const SetupDevice& device : devices) out.push_back({device.id, device.name});
+  return out;
+}
+
 // What the settings panes reach outside the window. The window is made after the container, so
 // the purge reaches the shared one.
 settings::SettingsHooks makeSettingsHooks(shell::QuickAccessController& quick,
@@ -243,6 +250,8 @@ settings::SettingsHooks makeSettingsHooks(shell::QuickAccessController& quick,
   hooks.updater = updaterControls;
   hooks.setCrashReporting = [](bool on) { setCrashReporting(on); };
   hooks.cloud = cloudControls(account);
+  hooks.microphones = [] { return settingsDevices(systemMicrophones()); };
+  hooks.cameras = [] { return settingsDevices(systemCameras()); };
   return hooks;
 }
 

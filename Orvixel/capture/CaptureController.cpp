@@ -10,6 +10,8 @@
 #include "Orvixel/core/RecordingPanels.h"
 #include "Orvixel/core/Unavailable.h"
 #include "Orvixel/core/Usage.h"
+#include "Orvixel/editor/EditorModel.h"
+#include "Orvixel/editor/Renderer.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
 #include "Orvixel/libraryui/QuickAccessShellAdapter.h"
@@ -48,6 +50,48 @@ QImage cutFromStill(const QImage& still, const QRectF& frame, const QRectF& loca
   const QRect cut = QRect(left, top, right - left, bottom - top).intersected(still.rect());
   if (cut.isEmpty()) return {};
   return still.copy(cut);
+}
+
+namespace {
+
+QCoro::Task<std::optional<QImage>> recaptureTask(CaptureDevices* devices, DisplayID id,
+                                                 QRectF frame, QImage still, QRectF globalRect) {
+  const QRectF local = displayLocalRect(globalRect, frame);
+  if (!still.isNull()) {
+    QImage cut = cutFromStill(still, frame, local);
+    if (cut.isNull()) co_return std::nullopt;
+    co_return cut;
+  }
+  co_await devices->waitForCover();
+  QImage image = co_await devices->captureDisplay(id, local, false);
+  if (image.isNull()) co_return std::nullopt;
+  co_return image;
+}
+
+}  // namespace
+
+InlineCapture recaptureArea(CaptureDevices& devices, DisplayID id, const QRectF& frame,
+                            const QImage& still) {
+  CaptureDevices* owner = &devices;
+  return [owner, id, frame, still](QRectF globalRect) {
+    return recaptureTask(owner, id, frame, still, globalRect);
+  };
+}
+
+CaptureAction captureActionFor(InlineAction action) {
+  switch (action) {
+    case InlineAction::done:
+      return CaptureAction::standard;
+    case InlineAction::copy:
+      return CaptureAction::copy;
+    case InlineAction::save:
+      return CaptureAction::save;
+    case InlineAction::upload:
+      return CaptureAction::upload;
+    case InlineAction::editor:
+      return CaptureAction::annotate;
+  }
+  return CaptureAction::standard;
 }
 
 CaptureController::CaptureController(Library& library, Parts parts, QObject* parent)
@@ -146,27 +190,69 @@ QCoro::Task<> CaptureController::captureArea(CaptureAction action, StartInstant 
   if (gate_->overlayBusy()) co_return;
   FrozenStills stills;
   if (defaults().boolValue(key::freezeScreen)) stills = co_await freezeDisplays();
-  // The selection stays open only for inline annotation on it, which this build does not offer.
-  const bool keepOpen = false;
+  // The selection stays on screen for inline annotation on it.
+  const bool keepOpen =
+      action == CaptureAction::standard && defaults().boolValue(key::inlineAnnotate);
   const SelectionResult result =
       co_await devices_->select(SelectionMode::area, start, std::nullopt, stills, keepOpen);
   const SelectionResult::Area* area = result.asArea();
   if (!area) co_return;
   const std::optional<CaptureScreen> screen = devices_->screenForDisplay(area->displayID);
-  if (!screen) co_return;
+  if (!screen) {
+    // A held selection whose display is gone would keep every later selection from opening.
+    if (keepOpen) devices_->closeOverlay();
+    co_return;
+  }
   const QRectF local = displayLocalRect(area->globalRect, area->screenFrame);
   // Remembered before any pixel is taken, so a failed capture still leaves it.
   savePreviousArea(PreviousArea{area->displayID, local});
 
   QImage image;
-  if (stills.contains(area->displayID)) {
-    image = cutFromStill(stills.value(area->displayID), area->screenFrame, local);
-    if (image.isNull()) co_return;
+  const QImage still = stills.value(area->displayID);
+  if (!still.isNull()) {
+    image = cutFromStill(still, area->screenFrame, local);
+    if (image.isNull()) {
+      if (keepOpen) devices_->closeOverlay();
+      co_return;
+    }
   } else {
-    co_await devices_->waitForCover();
-    image = co_await devices_->captureDisplay(screen->id, local, false);
+    try {
+      co_await devices_->waitForCover();
+      image = co_await devices_->captureDisplay(screen->id, local, false);
+    } catch (...) {
+      if (keepOpen) devices_->closeOverlay();
+      throw;
+    }
   }
-  co_await delivery_->deliverCapture(image, start, action, screen->scale);
+  if (!keepOpen) {
+    co_await delivery_->deliverCapture(image, start, action, screen->scale);
+    co_return;
+  }
+  const InlineCapture recapture = recaptureArea(*devices_, screen->id, area->screenFrame, still);
+  const std::optional<InlineResult> answer = co_await devices_->annotate(
+      image, screen->scale, area->displayID, area->globalRect, recapture);
+  if (!answer) co_return;
+  Usage::record(UsageEvent::inlineAnnotate);
+  co_await deliverInline(&*answer, start, screen->scale);
+}
+
+QCoro::Task<> CaptureController::deliverInline(const InlineResult* answer, StartInstant start,
+                                               double scale) {
+  EditorModel& model = *answer->model;
+  const QImage base = model.base();
+  const EditorDocument document = model.doc();
+  std::optional<QImage> rendered;
+  // The backdrop alone is no annotation.
+  if (!document.annotations.empty()) rendered = renderToImage(document, base, model.effects());
+  const CaptureAction mapped = captureActionFor(answer->action);
+  if (!rendered || rendered->isNull()) {
+    co_await delivery_->deliverCapture(base, start, mapped, scale);
+  } else if (answer->action == InlineAction::editor) {
+    const std::optional<InlineEdit> edited = InlineEdit{document, *rendered};
+    co_await delivery_->deliverCapture(base, start, CaptureAction::annotate, scale, edited);
+  } else {
+    co_await delivery_->deliverCapture(*rendered, start, mapped, scale);
+  }
 }
 
 void CaptureController::capturePreviousArea() {

@@ -106,6 +106,8 @@ class CaptureController : public QObject, public shell::CaptureController {
 
  private:
   QCoro::Task<> capturePrevious(PreviousArea area, double scale, StartInstant start);
+  // Renders and delivers what inline annotation answered.
+  QCoro::Task<> deliverInline(const InlineResult* answer, StartInstant start, double scale);
   std::optional<CaptureScreen> backdropScreen() const;
 
   Library& library_;
@@ -132,5 +134,12 @@ QRectF displayLocalRect(const QRectF& globalRect, const QRectF& frame);
 // The part of a display's still under a display-local rectangle, the rectangle scaled by the
 // still's pixels per point and widened to whole pixels; a null image when nothing is left.
 QImage cutFromStill(const QImage& still, const QRectF& frame, const QRectF& localRect);
+// The pixels of a re-selected global rectangle on one display for inline annotation: cut from
+// the display's still when there is one, else grabbed after the cover wait (capture errors are
+// thrown to the caller). None when nothing is left of it.
+InlineCapture recaptureArea(CaptureDevices& devices, DisplayID id, const QRectF& frame,
+                            const QImage& still);
+// The after-capture action an inline annotation's answer stands for.
+CaptureAction captureActionFor(InlineAction action);
 
 }  // namespace orvixel

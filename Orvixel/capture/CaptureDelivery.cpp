@@ -8,6 +8,7 @@
 #include "Orvixel/capture/TextCapture.h"
 #include "Orvixel/core/Icon.h"
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/editor/EditedCapture.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/libraryui/QuickAccessController.h"
 #include "platform/core/FreedMemory.h"
@@ -53,6 +54,12 @@ Card CaptureDelivery::showCard(const QImage& picture) {
 
 QCoro::Task<> CaptureDelivery::deliverCapture(QImage image, StartInstant start,
                                               CaptureAction action, double scale) {
+  return deliverCapture(std::move(image), start, action, scale, std::nullopt);
+}
+
+QCoro::Task<> CaptureDelivery::deliverCapture(QImage image, StartInstant start,
+                                              CaptureAction action, double scale,
+                                              std::optional<InlineEdit> edited) {
   // An empty grab would make a file nothing can show; it ends here.
   if (image.isNull() || image.width() < 1 || image.height() < 1) {
     captureLog().info(QStringLiteral("capture gave no pixels; nothing stored"));
@@ -61,7 +68,9 @@ QCoro::Task<> CaptureDelivery::deliverCapture(QImage image, StartInstant start,
   QPointer<CaptureDelivery> self(this);
   playShutterSound();
   // No structured bindings here: they are not safe across suspension points in our compiler.
-  const std::pair<QImage, double> decorated = applyShotDecorations(image, scale);
+  // An inline edit was drawn over these very pixels; decorations would move them.
+  const std::pair<QImage, double> decorated =
+      edited ? std::pair<QImage, double>(image, scale) : applyShotDecorations(image, scale);
   const QImage working = decorated.first;
   const double workingScale = decorated.second;
   const bool jpeg = imageFormatIsJPEG();
@@ -85,7 +94,7 @@ QCoro::Task<> CaptureDelivery::deliverCapture(QImage image, StartInstant start,
   std::exception_ptr failure;
   try {
     if (defaults().boolValue(key::quickAccessAfterShot)) {
-      card = showCard(cardPicture(working));
+      card = showCard(cardPicture(edited ? edited->rendered : working));
       const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::steady_clock::now() - start);
       captureLog().info(
@@ -109,6 +118,21 @@ QCoro::Task<> CaptureDelivery::deliverCapture(QImage image, StartInstant start,
     co_return;
   }
   CaptureRecord record = *stored;
+  if (edited) {
+    try {
+      const CaptureRecord plain = record;
+      record = co_await storeEdit(&plain, &*edited);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+      // The plain capture stays in the library; only the edit is lost.
+      if (card) actions_.quickAccess().dismiss(card);
+      prompts_.alert(QStringLiteral("Couldn't save the capture"), describeError(failure));
+      co_return;
+    }
+  }
   // Searchable text for the History window, in the background; the delivery does not wait.
   text_.indexText(record, working, workingScale);
 
@@ -128,6 +152,16 @@ QCoro::Task<> CaptureDelivery::deliverCapture(QImage image, StartInstant start,
   }
   if (card) card->setRecord(record);
   runAction(action, record, card);
+}
+
+QCoro::Task<CaptureRecord> CaptureDelivery::storeEdit(const CaptureRecord* record,
+                                                      const InlineEdit* edited) {
+  // The inputs live in the caller's frame, which waits for this one.
+  const Library* library = &library_;
+  auto work = [library, record, edited] {
+    return saveEditedCapture(*library, *record, edited->rendered, edited->document);
+  };
+  co_return co_await runInBackground(std::move(work));
 }
 
 void CaptureDelivery::runAction(CaptureAction action, const CaptureRecord& record,

@@ -54,6 +54,12 @@ void SystemCaptureDevices::closeOverlay() {
   overlay_->close();
 }
 
+QCoro::Task<std::optional<InlineResult>> SystemCaptureDevices::annotate(
+    const QImage& image, double scale, DisplayID id, QRectF globalRect,
+    const InlineCapture& capture) {
+  return orvixel::annotate(*overlay_, image, scale, id, globalRect, capture);
+}
+
 void SystemCaptureDevices::showCover(bool force) {
   showDesktopCover(force);
 }

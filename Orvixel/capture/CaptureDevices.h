@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Orvixel/core/Subsystems.h"
+#include "Orvixel/editor/InlineAnnotation.h"
 #include "Orvixel/overlay/SelectionResult.h"
 #include "platform/geometry/ScreenInfo.h"
 
@@ -63,6 +64,12 @@ class CaptureDevices {
                                               std::optional<SelectionRecordingPick> pick,
                                               FrozenStills stills, bool keepOpen) = 0;
   virtual void closeOverlay() = 0;
+  // Inline annotation on the area the overlay holds open (globalRect in points, y up); none when
+  // cancelled. The overlay is closed when it completes. Not a coroutine itself: it takes its
+  // arguments before the caller's await begins.
+  virtual QCoro::Task<std::optional<InlineResult>> annotate(const QImage& image, double scale,
+                                                            DisplayID id, QRectF globalRect,
+                                                            const InlineCapture& capture) = 0;
 
   // The nested desktop cover.
   virtual void showCover(bool force) = 0;
@@ -117,6 +124,9 @@ class SystemCaptureDevices : public CaptureDevices {
                                       std::optional<SelectionRecordingPick> pick,
                                       FrozenStills stills, bool keepOpen) override;
   void closeOverlay() override;
+  QCoro::Task<std::optional<InlineResult>> annotate(const QImage& image, double scale, DisplayID id,
+                                                    QRectF globalRect,
+                                                    const InlineCapture& capture) override;
   void showCover(bool force) override;
   void hideCover() override;
   QCoro::Task<> waitForCover() override;

@@ -113,7 +113,8 @@ BottomBar::BottomBar(EditorModel& model, EditorController& controller, QWidget* 
   row->addWidget(status_);
 
   row->addStretch(1);
-  row->addWidget(new DragHandle(controller, this));
+  drag_ = new DragHandle(controller, this);
+  row->addWidget(drag_);
   row->addStretch(1);
 
   struct Trailing {

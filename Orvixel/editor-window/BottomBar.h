@@ -47,6 +47,7 @@ class BottomBar final : public QWidget {
 
   QToolButton* zoomMenu() const { return zoom_; }
   QLabel* statusLabel() const { return status_; }
+  DragHandle* dragHandle() const { return drag_; }
   // Every action of the bar (zoom items, undo, redo, share, save, copy, upload).
   const std::vector<QAction*>& actions() const { return actions_; }
   QAction* action(const QString& objectName) const;
@@ -62,6 +63,7 @@ class BottomBar final : public QWidget {
   EditorController& controller_;
   QToolButton* zoom_ = nullptr;
   QLabel* status_ = nullptr;
+  DragHandle* drag_ = nullptr;
   std::vector<QAction*> actions_;
 };
 

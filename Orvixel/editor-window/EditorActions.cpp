@@ -154,6 +154,8 @@ void EditorController::dragOut(QWidget* source) {
   // pointing at nothing, so only a copy is offered.
   auto* drag = new QDrag(source);
   drag->setMimeData(dragData(*file).release());
+  // Qt keeps the drag (and its data, which the receiver may still fetch) after exec returns,
+  // and deletes it itself.
   drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 

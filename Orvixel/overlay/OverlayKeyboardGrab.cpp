@@ -2,6 +2,9 @@
 
 #include "Orvixel/overlay/OverlayHost.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace orvixel {
 
 namespace {
@@ -36,6 +39,8 @@ void OverlayKeyboardGrab::attempt() {
     return;
   }
   held_ = host_.grabKeyboard(window_);
+  if (held_ && QCoreApplication::instance())
+    QCoreApplication::instance()->installEventFilter(&redirect_);
   if (held_ || --attemptsLeft_ <= 0)
     retry_.stop();
   else if (!retry_.isActive())
@@ -44,8 +49,19 @@ void OverlayKeyboardGrab::attempt() {
 
 void OverlayKeyboardGrab::release() {
   retry_.stop();
+  if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(&redirect_);
   if (held_ && window_) host_.releaseKeyboard(window_);
   held_ = false;
+}
+
+bool OverlayKeyboardGrab::Redirect::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+  // Only the window's own delivery is re-addressed; widgets inside get theirs from it.
+  auto* target = qobject_cast<QWindow*>(watched);
+  if (!target || !grab_.held_ || !grab_.window_ || target == grab_.window_) return false;
+  QCoreApplication::sendEvent(grab_.window_, event);
+  return true;
 }
 
 }  // namespace orvixel

@@ -12,7 +12,9 @@ class OverlayHost;
 // overlay although its windows never become active. The grab ends with the guard on every way
 // out of a selection: a result, a cancel, a display change, or an exception unwinding past it.
 // When another client holds the keyboard (a shortcut still being released) the grab is retried
-// for a short while.
+// for a short while. While it holds the keyboard, key events that Qt hands to another of our
+// windows (the one the server last focused, which the grab does not change) go to the grabbing
+// window instead.
 class OverlayKeyboardGrab {
  public:
   OverlayKeyboardGrab(OverlayHost& host, QWindow* window);
@@ -29,11 +31,22 @@ class OverlayKeyboardGrab {
   void attempt();
   void release();
 
+  // Re-addresses key events meant for our other windows while the grab is held.
+  class Redirect : public QObject {
+   public:
+    explicit Redirect(OverlayKeyboardGrab& grab) : grab_(grab) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+   private:
+    OverlayKeyboardGrab& grab_;
+  };
+
   OverlayHost& host_;
   QPointer<QWindow> window_;
   bool held_ = false;
   int attemptsLeft_ = 0;
   QTimer retry_;
+  Redirect redirect_{*this};
 };
 
 }  // namespace orvixel

@@ -202,8 +202,10 @@ void OverlayView::nudgePointer(double dx, double dy) {
 void OverlayView::updateCursor() {
   if (inlineRect_) {
     if (reshape_ && reshape_->grip.move) return setCursor(Qt::ClosedHandCursor);
-    const Grip grip =
-        reshape_ ? reshape_->grip : gripAt(*inlineRect_, toView(mapFromGlobal(QCursor::pos())));
+    const QPointF at = cursor_ ? *cursor_ : toView(mapFromGlobal(QCursor::pos()));
+    const Grip grip = reshape_ ? reshape_->grip : gripAt(*inlineRect_, at);
+    // Over the selection itself (where no canvas covers it) the crosshair; around it the hand.
+    if (grip.move && !reshape_ && inlineRect_->contains(at)) return setCursor(Qt::CrossCursor);
     if (grip.move) return setCursor(Qt::OpenHandCursor);
     if (grip.isCorner())
       return setCursor((grip.left == grip.bottom) ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor);
@@ -247,6 +249,8 @@ void OverlayView::mouseMoveEvent(QMouseEvent* event) {
   const QPointF p = eventPoint(event);
   if (inlineRect_) {
     if (reshape_) return inlineDrag(p);
+    // The pointer is still tracked while annotating; the view draws no crosshair then.
+    cursor_ = p;
     return updateCursor();
   }
   // A drag that did not begin here (or began in window mode) is ignored.

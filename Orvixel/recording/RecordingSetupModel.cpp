@@ -9,8 +9,6 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/permissions/Permissions.h"
 
-#include <QCameraDevice>
-#include <QMediaDevices>
 #include <QPointer>
 
 #include <algorithm>
@@ -153,19 +151,11 @@ void RecordingSetupModel::setCameraID(const QString& id) {
 }
 
 QList<SetupDevice> RecordingSetupModel::microphones() const {
-  if (hooks_.microphones) return hooks_.microphones();
-  QList<SetupDevice> out;
-  for (const AudioDevice& device : audioSystem().microphones())
-    out.push_back({device.id, device.name});
-  return out;
+  return hooks_.microphones ? hooks_.microphones() : systemMicrophones();
 }
 
 QList<SetupDevice> RecordingSetupModel::cameras() const {
-  if (hooks_.cameras) return hooks_.cameras();
-  QList<SetupDevice> out;
-  for (const QCameraDevice& device : QMediaDevices::videoInputs())
-    out.push_back({QString::fromUtf8(device.id()), device.description()});
-  return out;
+  return hooks_.cameras ? hooks_.cameras() : systemCameras();
 }
 
 void RecordingSetupModel::toast(const QString& title, const QString& detail) {

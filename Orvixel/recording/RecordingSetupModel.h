@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Orvixel/overlay/OverlayHost.h"
+#include "Orvixel/recording/RecordingDevices.h"
 
 #include <QList>
 #include <QObject>
@@ -16,12 +17,6 @@
 namespace orvixel {
 
 class CameraBubble;
-
-// A microphone or camera the user can choose: its stored identifier and its name.
-struct SetupDevice {
-  QString id;
-  QString name;
-};
 
 // The state of one run of the recording setup: the area to record on one display, its optional
 // aspect-ratio lock, the area to come back to from the whole screen, the recording options and

@@ -4,11 +4,13 @@
 #include "Orvixel/settings/Bindings.h"
 #include "Orvixel/settings/ElidedLabel.h"
 #include "Orvixel/settings/FileNameEditor.h"
+#include "Orvixel/settings/Popover.h"
 #include "Orvixel/settings/RetentionPicker.h"
 #include "Orvixel/settings/Soon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 
@@ -56,12 +58,15 @@ QWidget* AdvancedTab::fileNameRow() {
   edit_->setObjectName(QStringLiteral("editFileName"));
   preview_ = new ElidedLabel(360);
   preview_->setObjectName(QStringLiteral("fileNameRowPreview"));
-  popover_ = new FileNamePopover(this);
+  editor_ = new FileNameEditor();
+  popover_ = new Popover(editor_, this);
+  popover_->setObjectName(QStringLiteral("fileNamePopover"));
   connect(edit_, &QPushButton::clicked, this, [this] {
     editingName_ = true;
     popover_->showBelow(edit_);
+    editor_->field()->setFocus();
   });
-  connect(popover_, &FileNamePopover::closed, this, [this] { editingName_ = false; });
+  connect(popover_, &Popover::closed, this, [this] { editingName_ = false; });
   followKeys(preview_, {key::fileNameTemplate}, [this] { showPreview(); });
   return makeStack(
       {makeRow({edit_, preview_}),

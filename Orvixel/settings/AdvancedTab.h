@@ -9,7 +9,8 @@ class QPushButton;
 namespace orvixel::settings {
 
 class ElidedLabel;
-class FileNamePopover;
+class FileNameEditor;
+class Popover;
 
 // How files and text leave a capture: the file-name template, the name prompt and the "@2x"
 // suffix, what a copy puts on the clipboard, how long the history keeps captures (a change purges
@@ -31,7 +32,8 @@ class AdvancedTab : public Page {
 
   // Open while the file-name editor is shown.
   bool editingName() const { return editingName_; }
-  FileNamePopover* fileNamePopover() const { return popover_; }
+  Popover* fileNamePopover() const { return popover_; }
+  FileNameEditor* fileNameEditor() const { return editor_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -44,7 +46,8 @@ class AdvancedTab : public Page {
 
   QPushButton* edit_ = nullptr;
   ElidedLabel* preview_ = nullptr;
-  FileNamePopover* popover_ = nullptr;
+  FileNameEditor* editor_ = nullptr;
+  Popover* popover_ = nullptr;
   bool editingName_ = false;
 };
 

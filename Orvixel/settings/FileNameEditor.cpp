@@ -127,25 +127,4 @@ void FileNameEditor::showStored() {
   reset_->setEnabled(stored != QLatin1String(kBuiltInFileNameTemplate));
 }
 
-FileNamePopover::FileNamePopover(QWidget* parent)
-    : QWidget(parent, Qt::Popup), editor_(new FileNameEditor(this)) {
-  setObjectName(QStringLiteral("fileNamePopover"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(editor_);
-}
-
-void FileNamePopover::showBelow(QWidget* anchor) {
-  adjustSize();
-  const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-  move(bottom.x() - width() / 2, bottom.y() + 4);
-  show();
-  editor_->field()->setFocus();
-}
-
-void FileNamePopover::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  emit closed();
-}
-
 }  // namespace orvixel::settings

@@ -40,24 +40,4 @@ class FileNameEditor : public QWidget {
   QPushButton* reset_;
 };
 
-// The popover that holds the editor, attached below `anchor`; a click outside closes it.
-class FileNamePopover : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit FileNamePopover(QWidget* parent = nullptr);
-
-  void showBelow(QWidget* anchor);
-  FileNameEditor* editor() const { return editor_; }
-
- signals:
-  void closed();
-
- protected:
-  void hideEvent(QHideEvent* event) override;
-
- private:
-  FileNameEditor* editor_;
-};
-
 }  // namespace orvixel::settings

@@ -29,6 +29,14 @@ struct SettingsHooks {
   std::function<QString(const QString& start)> chooseFolder;
   // Asks for an image file ("Choose a wallpaper"); an empty result means cancelled.
   std::function<QString()> chooseImage;
+  // The microphones and cameras a recording can use, in the system's order (the same lists the
+  // recording setup offers); asked anew each time the pickers are filled.
+  struct Device {
+    QString id;
+    QString name;
+  };
+  std::function<QList<Device>()> microphones;
+  std::function<QList<Device>()> cameras;
   // Re-places the Quick Access cards after their corner, screen or size changed.
   std::function<void()> settleQuickAccess;
   // The global shortcuts in display order, and the facility that keeps them (none: the

@@ -11,6 +11,7 @@
 #include "Orvixel/settings/GeneralTab.h"
 #include "Orvixel/settings/Page.h"
 #include "Orvixel/settings/QuickAccessTab.h"
+#include "Orvixel/settings/RecordingTab.h"
 #include "Orvixel/settings/ScreenshotsTab.h"
 #include "Orvixel/settings/ShortcutsTab.h"
 #include "Orvixel/settings/WallpaperTab.h"
@@ -53,13 +54,14 @@ QWidget* notYet() {
 
 QWidget* makePane(const QString& tag, const SettingsHooks& hooks) {
   if (tag == QLatin1String("general")) return new GeneralTab(hooks);
-  if (tag == QLatin1String("screenshots")) return new ScreenshotsTab();
+  if (tag == QLatin1String("wallpaper")) return new WallpaperTab(hooks);
   if (tag == QLatin1String("quick")) return new QuickAccessTab(hooks);
+  if (tag == QLatin1String("recording")) return new RecordingTab(hooks);
+  if (tag == QLatin1String("screenshots")) return new ScreenshotsTab();
   if (tag == QLatin1String("annotate")) return new AnnotateTab(hooks);
+  if (tag == QLatin1String("cloud")) return new CloudTab(hooks);
   if (tag == QLatin1String("advanced")) return new AdvancedTab(hooks);
   if (tag == QLatin1String("about")) return new AboutTab(hooks);
-  if (tag == QLatin1String("cloud")) return new CloudTab(hooks);
-  if (tag == QLatin1String("wallpaper")) return new WallpaperTab(hooks);
   if (tag == QLatin1String("shortcuts") && !hooks.shortcutNames.isEmpty())
     return new ShortcutsTab(hooks);
   return notYet();
@@ -203,6 +205,8 @@ void SettingsView::ensurePane(int index) {
   if (!holder || !holder->layout()->isEmpty()) return;
   QWidget* pane = makePane(tags().at(index), hooks_);
   holder->layout()->addWidget(pane);
+  // A pane whose content changes size (the recording sections) refits the window.
+  pane->installEventFilter(this);
   // Shown now rather than on the next turn of the event loop, so the height fits it at once.
   pane->show();
 }
@@ -219,6 +223,13 @@ void SettingsView::fitHeight() {
   const int height = toolbar_->sizeHint().height() + shown->sizeHint().height();
   setFixedHeight(height);
   if (QWidget* top = window(); top != this) top->adjustSize();
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest && tabs_->currentWidget() &&
+      watched->parent() == tabs_->currentWidget())
+    fitHeight();
+  return QWidget::eventFilter(watched, event);
 }
 
 void SettingsView::showEvent(QShowEvent* event) {

@@ -71,6 +71,17 @@ class FakeCaptureDevices : public CaptureDevices {
   QColor backdropColor = Qt::green;
   QHash<quint32, QRectF> windowFrames;  // global points
 
+  struct AnnotateCall {
+    QImage image;
+    double scale;
+    DisplayID id;
+    QRectF globalRect;
+    InlineCapture capture;
+  };
+  // Answers inline annotation; cancelled when empty.
+  std::function<std::optional<InlineResult>(const AnnotateCall&)> onAnnotate;
+  std::vector<AnnotateCall> annotateCalls;
+
   std::vector<DisplayCall> displayCalls;
   std::vector<SelectCall> selectCalls;
   int coverShows = 0, coverForced = 0, coverHides = 0, coverWaits = 0, refreshes = 0;
@@ -127,6 +138,14 @@ class FakeCaptureDevices : public CaptureDevices {
     co_return next;
   }
   void closeOverlay() override { ++closes; }
+  QCoro::Task<std::optional<InlineResult>> annotate(const QImage& image, double scale, DisplayID id,
+                                                    QRectF globalRect,
+                                                    const InlineCapture& capture) override {
+    annotateCalls.push_back({image, scale, id, globalRect, capture});
+    // The overlay closes as the run ends.
+    ++closes;
+    return answered(onAnnotate ? onAnnotate(annotateCalls.back()) : std::nullopt);
+  }
   void showCover(bool force) override {
     ++coverShows;
     if (force) ++coverForced;
@@ -169,6 +188,9 @@ class FakeCaptureDevices : public CaptureDevices {
   }
 
  private:
+  static QCoro::Task<std::optional<InlineResult>> answered(std::optional<InlineResult> result) {
+    co_return result;
+  }
   const CaptureScreen* find(DisplayID id) const {
     for (const CaptureScreen& s : displays)
       if (s.id == id) return &s;

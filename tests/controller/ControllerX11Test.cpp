@@ -85,6 +85,8 @@ class ControllerX11Test : public ::testing::Test {
     previousDefaults_ = setDefaults(std::make_unique<MemoryDefaults>());
     registerDefaults();
     defaults().setValue(key::captureSound, false);
+    // The plain area capture; inline annotation has its own case.
+    defaults().setValue(key::inlineAnnotate, false);
     ASSERT_TRUE(dir_.isValid());
     saveFolder_ = dir_.filePath("Saved");
     QDir().mkpath(saveFolder_);
@@ -222,6 +224,86 @@ TEST_F(ControllerX11Test, DragOnTheRealOverlayStoresThatRectangle) {
   EXPECT_TRUE(allPixels(stored, qRgb(90, 20, 160)));
   ASSERT_TRUE(loadPreviousArea());
   EXPECT_EQ(loadPreviousArea()->rect.size(), QSizeF(200, 100));
+}
+
+// Inline annotation end to end: select an area on the real overlay, draw on it, then end the
+// run from the keyboard, all through the X server.
+TEST_F(ControllerX11Test, InlineAnnotationOnTheRealOverlayStoresTheDrawing) {
+  if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool missing";
+  defaults().setValue(key::inlineAnnotate, true);
+  const QRgb paper = qRgb(240, 240, 240);
+  auto w = showSolid(QColor(paper), QRect(300, 250, 400, 300));
+  XcbScreenSource source;
+  CaptureEngine engine(source, currentOwnWindows);
+  CaptureController::Parts parts;
+  parts.devices = std::make_unique<SystemCaptureDevices>(engine);
+  parts.prompts = std::make_unique<FakeCapturePrompts>();
+  CaptureController controller(*library_, std::move(parts));
+  struct Case {
+    const char* name;
+    const char* end;  // the keys that end the run
+    bool stored;
+  };
+  for (const Case& c : {Case{"Return stores the flattened drawing", "Return", true},
+                        Case{"Escape twice cancels", "Escape Escape", false}}) {
+    SCOPED_TRACE(c.name);
+    const int before = int(captures().size());
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != w.get() && top->isVisible() && top->geometry().contains(w->geometry())) {
+          poll.stop();
+          // The area 350,300 – 650,500; then an arrow and a rectangle drawn inside it, a text
+          // typed and ended with Escape.
+          const QString script =
+              QStringLiteral(
+                  "xdotool mousemove 350 300 mousedown 1; sleep 0.2; xdotool mousemove 500 400; "
+                  "sleep 0.2; xdotool mousemove 650 500; sleep 0.2; xdotool mouseup 1; sleep 1; "
+                  "xdotool mousemove 380 330 mousedown 1; sleep 0.2; xdotool mousemove 450 380; "
+                  "sleep 0.2; xdotool mousemove 480 420; sleep 0.2; xdotool mouseup 1; sleep 0.3; "
+                  "xdotool key r; sleep 0.2; xdotool mousemove 520 330 mousedown 1; sleep 0.2; "
+                  "xdotool mousemove 560 380; sleep 0.2; xdotool mousemove 600 420; sleep 0.2; "
+                  "xdotool mouseup 1; sleep 0.3; xdotool key t; sleep 0.2; xdotool mousemove 380 "
+                  "470 click 1; sleep 0.3; xdotool type Hi; sleep 0.2; xdotool key Escape; "
+                  "sleep 0.3; xdotool key %1")
+                  .arg(QString::fromLatin1(c.end));
+          QProcess::startDetached("sh", {"-c", script});
+          return;
+        }
+    });
+    poll.start(20);
+    runTask(controller.captureArea(CaptureAction::standard, std::chrono::steady_clock::now()));
+    QTest::qWait(200);
+    if (!c.stored) {
+      EXPECT_EQ(int(captures().size()), before);
+      continue;
+    }
+    ASSERT_EQ(int(captures().size()), before + 1);
+    const auto row = library_->store().latest();
+    ASSERT_TRUE(row);
+    const QImage stored(QDir(library_->captures()).filePath(row->fileName));
+    EXPECT_EQ(stored.size(), QSize(300, 200));
+    // The default red of the tools shows in the arrow's and the rectangle's strokes; the rest
+    // is the window's own colour, with no dimming or frame of the overlay.
+    int red = 0, paperPixels = 0;
+    for (int y = 0; y < stored.height(); ++y)
+      for (int x = 0; x < stored.width(); ++x) {
+        const QColor p = stored.pixelColor(x, y);
+        if (p.red() > 200 && p.green() < 120 && p.blue() < 120) ++red;
+        if ((stored.pixel(x, y) & 0xffffff) == (paper & 0xffffff)) ++paperPixels;
+      }
+    EXPECT_GT(red, 300) << "arrow and rectangle drawn";
+    // The rectangle's left side runs at x 170 of the area, after the tool key chose it.
+    bool side = false;
+    for (int x = 165; x <= 175; ++x) {
+      const QColor p = stored.pixelColor(x, 75);
+      side = side || (p.red() > 200 && p.green() < 120);
+    }
+    EXPECT_TRUE(side) << "the key R reached the canvas";
+    EXPECT_GT(paperPixels, stored.width() * stored.height() * 8 / 10);
+    EXPECT_EQ(stored.pixel(stored.width() - 2, 1) & 0xffffff, paper & 0xffffff)
+        << "no overlay pixels";
+  }
 }
 
 TEST_F(ControllerX11Test, DragOverScreenTextCopiesIt) {

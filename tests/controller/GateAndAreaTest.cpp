@@ -91,7 +91,14 @@ TEST_F(GateTest, StartInstantIsTakenBeforeTheCommandRuns) {
   EXPECT_LE(seen, std::chrono::steady_clock::now());
 }
 
-class AreaTest : public ControllerTest {};
+// The area command without inline annotation: the selection closes and the pixels are stored.
+class AreaTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    defaults().setValue(key::inlineAnnotate, false);
+  }
+};
 
 TEST_F(AreaTest, SelectedAreaBecomesOneStoredCaptureWithCardAndPreviousArea) {
   LogCapture log;

@@ -111,6 +111,26 @@ TEST_F(OverlayViewTest, ArrowKeysMoveThePointerByDevicePixels) {
   EXPECT_EQ(v->selection(), QRectF(75.5, 500, 5, 5));
 }
 
+TEST_F(OverlayViewTest, InlineCursorShowsWhatAPressWouldGrab) {
+  OverlayView* v = holdInline(QRectF(100, 100, 200, 100));
+  struct Case {
+    QPointF at;
+    Qt::CursorShape shape;
+  };
+  const Case cases[] = {
+      {{150, 150}, Qt::CrossCursor},   {{500, 500}, Qt::OpenHandCursor},
+      {{95, 150}, Qt::SizeHorCursor},  {{150, 205}, Qt::SizeVerCursor},
+      {{95, 95}, Qt::SizeBDiagCursor}, {{305, 95}, Qt::SizeFDiagCursor},
+  };
+  for (const Case& c : cases) {
+    hover(v, c.at);
+    EXPECT_EQ(v->cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
+  }
+  press(v, {500, 500});
+  EXPECT_EQ(v->cursor().shape(), Qt::ClosedHandCursor);
+  release(v, {500, 500});
+}
+
 TEST_F(OverlayViewTest, InlineReshapingKeepsItsBoundsAndReportsTheEnd) {
   OverlayView* v = holdInline(QRectF(100, 100, 200, 100));
   std::vector<std::pair<QRectF, bool>> calls;

@@ -110,6 +110,17 @@ TEST_F(SelectionOverlayTest, EscapeAndRightClickCancel) {
   }
 }
 
+TEST_F(SelectionOverlayTest, KeysQtGivesAnotherOfOurWindowsReachTheGrabbingPanel) {
+  QWidget other;
+  other.show();
+  auto task = beginArea();
+  ASSERT_EQ(host.activeGrabs(), 1);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(other.windowHandle(), &escape);
+  EXPECT_EQ(runTask(std::move(task)), SelectionResult::cancelled());
+  expectClosed();
+}
+
 TEST_F(SelectionOverlayTest, KeepOpenHoldsTheAreaUntilClosed) {
   auto task = beginArea(/*keepOpen=*/true);
   drag(view(11), {10, 10}, {110, 60});

@@ -7,6 +7,8 @@
 #include "Orvixel/libraryui/CardDrag.h"
 #include "Orvixel/libraryui/QuickAccessView.h"
 #include "platform/core/TransientDir.h"
+#include "tests/support/DropTargetProcess.h"
+#include "tests/support/PointerScript.h"
 #include "tests/support/XdoTool.h"
 
 #include <QCryptographicHash>
@@ -33,118 +35,10 @@ QString number(double value) {
   return QString::number(qRound(value));
 }
 
-// The receiving program, with the lines it printed so far.
-class DropTarget {
+// The receiving program (DropTarget.cpp).
+class DropTarget : public DropTargetProcess {
  public:
-  explicit DropTarget(QRect geometry) {
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
-      while (process_.canReadLine()) lines_ << QString::fromUtf8(process_.readLine()).trimmed();
-    });
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(DROP_TARGET_PATH, {number(geometry.x()), number(geometry.y()),
-                                      number(geometry.width()), number(geometry.height())});
-  }
-  ~DropTarget() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-
-  // The first line starting with `word`, once printed (empty after the wait runs out).
-  QString waitFor(const QString& word, int ms = kWaitMs) {
-    if (!QTest::qWaitFor([&] { return !line(word).isEmpty(); }, ms)) return {};
-    return line(word);
-  }
-  QString line(const QString& word) const {
-    const QStringList found = all(word);
-    return found.isEmpty() ? QString() : found.first();
-  }
-  // The rest of every line starting with `word`.
-  QStringList all(const QString& word) const {
-    QStringList found;
-    for (const QString& l : lines_)
-      if (l.startsWith(word + ' ')) found << l.mid(word.size() + 1);
-    return found;
-  }
-  QString transcript() const { return lines_.join('\n'); }
-
-  // Waits for the window to be mapped and exposed; false when it never was.
-  bool waitReady() {
-    const QStringList g = waitFor("ready").split(' ');
-    if (g.size() != 4) return false;
-    geometry_ = QRect(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt());
-    return true;
-  }
-  // Where the window really is (the window manager may have moved it).
-  QRect geometry() const { return geometry_; }
-
- private:
-  QProcess process_;
-  QStringList lines_;
-  QRect geometry_;
-};
-
-// Drives the real pointer with xdotool one step at a time from timers of the event loop, so it
-// goes on while the drag runs its own loop inside a mouse handler of this process. A step runs
-// its command, then waits until its condition holds, running `retry` now and then meanwhile.
-class PointerScript {
- public:
-  struct Step {
-    QStringList command;
-    std::function<bool()> until;  // none: go on after a short pause
-    QStringList retry;            // run while waiting for `until`; none: just wait
-    QString what;
-  };
-
-  void run(std::vector<Step> steps) {
-    steps_ = std::move(steps);
-    index_ = 0;
-    begin();
-  }
-  bool done() const { return done_; }
-  const QString& failure() const { return failure_; }
-
- private:
-  static constexpr int kPauseMs = 40;     // lets each move reach the drag and its receiver
-  static constexpr int kRetryEvery = 10;  // pauses between retries
-  static constexpr int kStepMs = 10000;
-
-  void begin() {
-    if (index_ == steps_.size()) {
-      done_ = true;
-      return;
-    }
-    waited_ = 0;
-    if (!test::xdotool(steps_[index_].command)) {
-      failure_ = "xdotool failed at: " + steps_[index_].what;
-      (void)test::xdotool({"keyup", "alt", "mouseup", "1"});
-      done_ = true;
-      return;
-    }
-    QTimer::singleShot(kPauseMs, &context_, [this] { check(); });
-  }
-  void check() {
-    const Step& step = steps_[index_];
-    if (!step.until || step.until()) {
-      ++index_;
-      begin();
-      return;
-    }
-    if (++waited_ * kPauseMs > kStepMs) {
-      failure_ = "timed out at: " + step.what;
-      (void)test::xdotool({"keyup", "alt", "mouseup", "1"});  // ends a drag that may be under way
-      done_ = true;
-      return;
-    }
-    if (!step.retry.isEmpty() && waited_ % kRetryEvery == 0) (void)test::xdotool(step.retry);
-    QTimer::singleShot(kPauseMs, &context_, [this] { check(); });
-  }
-
-  QObject context_;  // its timers go with the script
-  std::vector<Step> steps_;
-  size_t index_ = 0;
-  int waited_ = 0;
-  bool done_ = false;
-  QString failure_;
+  explicit DropTarget(QRect geometry) : DropTargetProcess(DROP_TARGET_PATH, geometry) {}
 };
 
 QByteArray sha256(const QString& path) {

@@ -4,6 +4,7 @@
 #include "Orvixel/settings/AdvancedTab.h"
 #include "Orvixel/settings/ElidedLabel.h"
 #include "Orvixel/settings/FileNameEditor.h"
+#include "Orvixel/settings/Popover.h"
 #include "Orvixel/settings/RetentionPicker.h"
 
 #include <QApplication>
@@ -118,7 +119,7 @@ TEST_F(AdvancedTabTest, FileNameEditorAppendsTokensResetsAndPreviews) {
   EXPECT_FALSE(tab->editingName());
   edit->click();
   EXPECT_TRUE(tab->editingName());
-  FileNameEditor* editor = tab->fileNamePopover()->editor();
+  FileNameEditor* editor = tab->fileNameEditor();
   auto* reset = child<QPushButton>(*editor, "resetFileName");
   EXPECT_FALSE(reset->isEnabled()) << "disabled for the built-in template";
 

@@ -1,6 +1,8 @@
 #include "SettingsFixture.h"
 
 #include "Orvixel/settings/SettingsView.h"
+
+#include <QToolButton>
 #include "Orvixel/settings/Soon.h"
 
 #include <QTabBar>
@@ -52,6 +54,14 @@ TEST_F(SettingsViewTest, TenLabelledPanesAtAFixedWidthWithHeightFollowingThePane
   EXPECT_NE(view.height(), generalHeight);
   view.tabs()->setCurrentIndex(SettingsView::tags().indexOf("annotate"));
   EXPECT_GT(view.height(), 300) << "a pane made on first showing is measured at once";
+
+  view.tabs()->setCurrentIndex(SettingsView::tags().indexOf("recording"));
+  const int generalSection = view.height();
+  auto* gif = view.findChild<QToolButton*>("gif");
+  ASSERT_NE(gif, nullptr);
+  gif->click();
+  QApplication::processEvents();
+  EXPECT_LT(view.height(), generalSection) << "the window follows the recording section shown";
 }
 
 TEST_F(SettingsViewTest, MissingIconArtworkGivesNoIcon) {

@@ -1,0 +1,52 @@
+#include "tests/support/DropTargetProcess.h"
+
+#include <QTest>
+
+namespace orvixel::test {
+namespace {
+
+QString number(int value) {
+  return QString::number(value);
+}
+
+}  // namespace
+
+DropTargetProcess::DropTargetProcess(const QString& program, QRect geometry) {
+  QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
+    while (process_.canReadLine()) lines_ << QString::fromUtf8(process_.readLine()).trimmed();
+  });
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_.start(program, {number(geometry.x()), number(geometry.y()), number(geometry.width()),
+                           number(geometry.height())});
+}
+
+DropTargetProcess::~DropTargetProcess() {
+  process_.kill();
+  process_.waitForFinished(5000);
+}
+
+QString DropTargetProcess::waitFor(const QString& word, int ms) {
+  if (!QTest::qWaitFor([&] { return !line(word).isEmpty(); }, ms)) return {};
+  return line(word);
+}
+
+QString DropTargetProcess::line(const QString& word) const {
+  const QStringList found = all(word);
+  return found.isEmpty() ? QString() : found.first();
+}
+
+QStringList DropTargetProcess::all(const QString& word) const {
+  QStringList found;
+  for (const QString& l : lines_)
+    if (l.startsWith(word + ' ')) found << l.mid(word.size() + 1);
+  return found;
+}
+
+bool DropTargetProcess::waitReady() {
+  const QStringList g = waitFor("ready").split(' ');
+  if (g.size() != 4) return false;
+  geometry_ = QRect(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt());
+  return true;
+}
+
+}  // namespace orvixel::test
