@@ -83,17 +83,8 @@ void RecordingSetupModel::answer(std::optional<bool> gif) {
 
 // ---- Options ------------------------------------------------------------------------------------
 
-template <typename T>
-void RecordingSetupModel::store(T& field, const T& value, const char* key,
-                                void (RecordingSetupModel::*signal)(T)) {
-  const bool changed = field != value;
-  field = value;
-  defaults().setValue(QString::fromLatin1(key), value);
-  if (changed) emit(this->*signal)(value);
-}
-
-void RecordingSetupModel::store(QString& field, const QString& value, const char* key,
-                                void (RecordingSetupModel::*signal)(const QString&)) {
+template <typename T, typename Signal>
+void RecordingSetupModel::store(T& field, const T& value, const char* key, Signal signal) {
   const bool changed = field != value;
   field = value;
   defaults().setValue(QString::fromLatin1(key), value);

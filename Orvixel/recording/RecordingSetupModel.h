@@ -151,10 +151,9 @@ class RecordingSetupModel : public QObject {
   void cameraIDChanged(const QString& id);
 
  private:
-  template <typename T>
-  void store(T& field, const T& value, const char* key, void (RecordingSetupModel::*signal)(T));
-  void store(QString& field, const QString& value, const char* key,
-             void (RecordingSetupModel::*signal)(const QString&));
+  // Stores an option, writes it to its defaults key (also when unchanged) and signals a change.
+  template <typename T, typename Signal>
+  void store(T& field, const T& value, const char* key, Signal signal);
   void toast(const QString& title, const QString& detail);
   void requestCamera();
   void requestMicrophone();

@@ -47,6 +47,11 @@ QWidget* divider(bool vertical, QWidget* parent) {
   return line;
 }
 
+// A flat button that opens its menu at once, without the menu arrow.
+const QString kFlatButton = QStringLiteral(
+    "QToolButton { border: none; background: transparent; }"
+    "QToolButton::menu-indicator { image: none; width: 0; }");
+
 void setIconOf(QToolButton* button, const QString& name, qreal size, const QColor& color) {
   button->setIcon(QIcon(iconPixmap(name, size, color, button->devicePixelRatioF())));
   button->setIconSize(QSize(int(size), int(size)));
@@ -273,12 +278,18 @@ QList<QRect> SetupHUD::cardRects() const {
   return rects;
 }
 
-QWidget* SetupHUD::makeUpperCard() {
+QVBoxLayout* SetupHUD::addCard() {
   auto* card = new HUDCard(model_, this);
   cards_ << card;
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  return layout;
+}
+
+QWidget* SetupHUD::makeUpperCard() {
+  QVBoxLayout* layout = addCard();
+  QWidget* card = layout->parentWidget();
   layout->addWidget(makeTopRow());
   layout->addWidget(divider(false, card));
   layout->addWidget(makeToggleRow());
@@ -385,11 +396,8 @@ QWidget* SetupHUD::makeToggleRow() {
 }
 
 QWidget* SetupHUD::makeLowerCard() {
-  auto* card = new HUDCard(model_, this);
-  cards_ << card;
-  auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  QVBoxLayout* layout = addCard();
+  QWidget* card = layout->parentWidget();
   gif_ = new ActionRow(QStringLiteral("gif"), QStringLiteral("Record GIF"), QStringLiteral("Alt ↩"),
                        false, card);
   connect(gif_, &ActionRow::clicked, this, [this] { model_.answer(true); });

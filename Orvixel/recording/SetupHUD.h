@@ -12,6 +12,7 @@
 class QLabel;
 class QMenu;
 class QToolButton;
+class QVBoxLayout;
 
 namespace orvixel {
 
@@ -122,6 +123,8 @@ class SetupHUD : public QWidget {
   void fillCameraPicker(QMenu& menu);
 
  private:
+  // A new card of the panel and its layout.
+  QVBoxLayout* addCard();
   QWidget* makeUpperCard();
   QWidget* makeLowerCard();
   QWidget* makeTopRow();

@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvixel::x11 {
@@ -59,11 +60,24 @@ void setNetWmStateProperty(uint32_t window, uint32_t state, bool on) {
                       uint32_t(atoms.size()), atoms.constData());
 }
 
-void setWindowTypeProperty(uint32_t window, uint32_t type) {
+void setOwnWindowGroup(uint32_t window) {
   xcb_connection_t* c = connection();
-  if (!c || !window || !type) return;
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
-                      32, 1, &type);
+  if (!c || !window) return;
+  // WM_HINTS (ICCCM 4.1.2.4): flags, input, initial_state, icon_pixmap, icon_window, icon_x,
+  // icon_y, icon_mask, window_group.
+  constexpr uint32_t kWindowGroupHint = 1u << 6;
+  constexpr int kFields = 9;
+  uint32_t hints[kFields] = {};
+  auto cookie = xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, kFields);
+  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+  if (reply && reply->format == 32) {
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    std::memcpy(hints, data, sizeof(uint32_t) * std::min<uint32_t>(reply->value_len, kFields));
+  }
+  hints[0] |= kWindowGroupHint;
+  hints[8] = window;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                      kFields, hints);
 }
 
 namespace {

@@ -22,8 +22,9 @@ QList<uint32_t> netWmState(uint32_t window);
 // Adds or removes one atom of an unmapped window's _NET_WM_STATE (the window manager reads it when
 // the window is mapped).
 void setNetWmStateProperty(uint32_t window, uint32_t state, bool on);
-// Replaces an unmapped window's _NET_WM_WINDOW_TYPE with the one `type`.
-void setWindowTypeProperty(uint32_t window, uint32_t type);
+// Makes an unmapped window the leader of a window group of its own (WM_HINTS), keeping its other
+// hints.
+void setOwnWindowGroup(uint32_t window);
 // Asks the window manager to add or remove a state of a mapped window.
 void requestNetWmState(uint32_t window, uint32_t state, bool on);
 // Asks the window manager to show a mapped window on every workspace.

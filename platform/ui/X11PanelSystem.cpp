@@ -38,9 +38,9 @@ void X11PanelSystem::preparePanel(QWindow& window, PanelLevel level) {
   x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), true);
   x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_SKIP_PAGER"), true);
   x11::setNetWmStateProperty(id, x11::atom("_NET_WM_STATE_STICKY"), true);
-  // Qt names a tool window a utility; the cover stays a normal window held below by its state.
-  if (level == PanelLevel::DesktopCover)
-    x11::setWindowTypeProperty(id, x11::atom("_NET_WM_WINDOW_TYPE_NORMAL"));
+  // A utility window stacks with the rest of its window group: the cover gets a group of its own,
+  // or the window manager would lift it to the layer of our ordinary windows, over them.
+  if (level == PanelLevel::DesktopCover) x11::setOwnWindowGroup(id);
   // Once mapped, the window manager owns the desktop assignment of the panels it manages: ask it
   // for all of them. Unmanaged panels show on every desktop anyway.
   if (level < PanelLevel::Floating)

@@ -7,10 +7,10 @@ namespace orvixel {
 // Panels on an X11 desktop. Panels of level Floating and above are override-redirect windows,
 // kept out of the window manager's hands; it would frame them (swallowing clicks meant to pass
 // through), raise them on a click and interleave them with other programs' windows. Normal panels
-// are managed windows, and DesktopCover ones are normal managed windows carrying
-// _NET_WM_STATE_BELOW: a utility window would be lifted to the layer of our other windows by
-// window managers that stack a window group together. Every panel stays off the taskbar and the
-// pager and shows on every workspace. Without an X connection nothing is marked, and translucency
+// are managed utility windows, and DesktopCover ones carry _NET_WM_STATE_BELOW in a window group
+// of their own: window managers that stack a group together would otherwise lift the cover to
+// the layer of our ordinary windows. Every panel stays off the taskbar and the pager and shows on
+// every workspace. Without an X connection nothing is marked, and translucency
 // is taken to work (other window systems composite always).
 class X11PanelSystem : public PanelSystem {
  public:

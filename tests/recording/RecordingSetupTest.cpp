@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -257,6 +258,29 @@ TEST_F(RecordingSetupTest, OptionsPanelGoesInsideBelowAboveOrCentredAndStaysWher
   EXPECT_EQ(view_->hud()->geometry(), moved);
   view_->offsetHUD(QSizeF(-5000, 5000));  // kept on the display
   EXPECT_EQ(view_->hud()->geometry().topLeft(), QPoint(0, 0));
+}
+
+TEST_F(RecordingSetupTest, DraggingTheCardsBackgroundMovesThePanelButAControlDoesNot) {
+  makeView(QRectF(400, 300, 800, 400));
+  view_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+  QWindow* window = view_->windowHandle();
+  SetupHUD* hud = view_->hud();
+  // Presses go through the window, so each lands on whatever takes it at that point.
+  auto drag = [&](QWidget* from, QPoint by) {
+    const QPoint start = from->mapTo(view_.get(), from->rect().center());
+    QCursor::setPos(view_->mapToGlobal(start));
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    QCursor::setPos(view_->mapToGlobal(start + by));
+    QTest::mouseMove(window, start + by);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + by);
+  };
+  const QPoint before = hud->pos();
+  drag(hud->summary(), QPoint(-40, 25));  // the summary line takes no presses
+  EXPECT_EQ(hud->pos(), before + QPoint(-40, 25));
+  const QPoint moved = hud->pos();
+  drag(hud->toggles()[3], QPoint(30, 30));  // a switch takes the press: the panel stays
+  EXPECT_EQ(hud->pos(), moved);
 }
 
 TEST_F(RecordingSetupTest, SizeFieldsSubmitReadableNumbersAndShowWhatTheAreaTook) {
