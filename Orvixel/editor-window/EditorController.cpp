@@ -197,14 +197,14 @@ void EditorController::showWindow() {
   bringForward();
 }
 
-double EditorController::minimumContentWidth() const {
+double EditorController::minimumContentWidth() {
   // The tool row is as wide as the current tool makes it: the widest variant counts, measured
   // on a scratch model so that this editor's own state stays as it is.
   EditorModel scratch(model_->doc(), model_->base(), model_->recordID());
   int widest = 0;
   for (Tool tool : allTools()) {
     scratch.setTool(tool);
-    const std::unique_ptr<QWidget> row(makeToolsRow(scratch, const_cast<EditorController&>(*this)));
+    const std::unique_ptr<QWidget> row(makeToolsRow(scratch, *this));
     widest = std::max(widest, row->sizeHint().width());
   }
   const QPushButton saveAs(QStringLiteral("Save as…"));

@@ -83,6 +83,8 @@ QCoro::Task<std::optional<InlineResult>> annotate(SelectionOverlay& overlay, QIm
   auto model = std::make_shared<EditorModel>(startingDocument(image, scale), image, QString());
   auto* canvas = new EditorCanvas(*model, nullptr, view);
   keepAliveWith(canvas, model);
+  // Over the selection the pointer is a crosshair, whatever the view showed around it.
+  canvas->setCursor(Qt::CrossCursor);
   QPointer<EditorCanvas> weakCanvas(canvas);
   model->onChange = [weakCanvas] {
     if (weakCanvas) weakCanvas->sizeToFit();

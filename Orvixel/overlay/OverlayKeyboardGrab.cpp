@@ -26,7 +26,8 @@ OverlayKeyboardGrab::~OverlayKeyboardGrab() {
 }
 
 void OverlayKeyboardGrab::moveTo(QWindow* window) {
-  if (window == window_ && held_) return;
+  // The server ends a grab silently when its window is unmapped for a moment (as a capture may
+  // do), so asking again, even for the same window, takes the keyboard anew.
   release();
   window_ = window;
   if (window_ && QCoreApplication::instance())

@@ -23,7 +23,7 @@ class OverlayKeyboardGrab {
   OverlayKeyboardGrab(const OverlayKeyboardGrab&) = delete;
   OverlayKeyboardGrab& operator=(const OverlayKeyboardGrab&) = delete;
 
-  // Moves the grab to another window (the key panel changed).
+  // Moves the grab to another window (the key panel changed), or takes it again for the same.
   void moveTo(QWindow* window);
   QWindow* window() const { return window_; }
   bool isHeld() const { return held_; }

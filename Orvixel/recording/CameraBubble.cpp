@@ -29,8 +29,18 @@ class BubbleView : public QWidget {
     setCursor(Qt::OpenHandCursor);
   }
 
+  // Scaled to the bubble first (aspect fill, cropped to it), then mirrored: each picture is
+  // drawn as it comes, so the work per picture stays at the bubble's size.
   void show(const QImage& picture) {
-    picture_ = CameraBubble::mirrored(picture);
+    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (picture.isNull() || pixels.isEmpty()) return;
+    const QImage filled =
+        picture.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QRect crop(
+        QPoint((filled.width() - pixels.width()) / 2, (filled.height() - pixels.height()) / 2),
+        pixels);
+    picture_ = CameraBubble::mirrored(filled.copy(crop));
+    picture_.setDevicePixelRatio(devicePixelRatioF());
     update();
   }
 
@@ -41,7 +51,6 @@ class BubbleView : public QWidget {
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = QRectF(rect());
     const double radius = bubble_.round() ? bounds.width() / 2 : CameraBubble::kRectangleRadius;
     QPainterPath outline;

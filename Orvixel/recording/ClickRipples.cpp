@@ -42,10 +42,13 @@ struct Ring {
 
 // Draws the rings and drops them when their time is up. With a compositing manager the panel is
 // clear and each ring fades; without one the panel is opaque, so it is cut to the rings' outlines
-// (and hidden while there is none), and a ring shows at full strength until it has grown.
+// (to nothing while there is none: a shape outside the window, since an empty one means no shape
+// at all), and a ring shows at full strength until it has grown. The panel stays mapped either
+// way: mapping a screen-sized window again would repaint all of it.
 class RippleView : public QWidget {
  public:
-  explicit RippleView(FloatingPanel* panel) : QWidget(panel), panel_(panel) {
+  explicit RippleView(FloatingPanel* panel)
+      : QWidget(panel), panel_(panel), composited_(FloatingPanel::compositorRunning()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     frame_.setInterval(16);
     QObject::connect(&frame_, &QTimer::timeout, this, [this] { advance(); });
@@ -68,7 +71,7 @@ class RippleView : public QWidget {
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool composited = FloatingPanel::compositorRunning();
+    const bool composited = composited_;
     for (const Ring& ring : rings_) {
       const ClickRipples::Look look = ClickRipples::lookAt(ring.age.nsecsElapsed() / 1e9);
       if (look.scale <= 0) continue;
@@ -98,7 +101,7 @@ class RippleView : public QWidget {
                                 }),
                  rings_.end());
     if (rings_.empty()) frame_.stop();
-    if (!FloatingPanel::compositorRunning()) reshape();
+    if (!composited_) reshape();
     update(dirty);
   }
 
@@ -116,15 +119,15 @@ class RippleView : public QWidget {
       };
       shape += disc(outer) - disc(inner);
     }
-    if (shape.isEmpty()) {
-      panel_->orderOut();
-      return;
-    }
-    panel_->setMask(shape);
-    if (!panel_->isVisible()) panel_->orderFront();
+    panel_->setMask(shape.isEmpty() ? nothing() : shape);
   }
 
+ public:
+  static QRegion nothing() { return QRegion(-2, -2, 1, 1); }
+
+ private:
   FloatingPanel* panel_;
+  const bool composited_;  // asked once: the answer is an X round trip
   std::vector<Ring> rings_;
   QTimer frame_;
 };
@@ -137,7 +140,9 @@ ClickRipples::ClickRipples(const QRectF& screenFrame, MonitorFactory monitors)
   panel_->setGeometry(toQt(screenFrame_).toAlignedRect());
   // The window exists from the start, so the recorder can keep it in the picture.
   panel_->winId();
-  if (FloatingPanel::compositorRunning()) panel_->orderFront();
+  panel_->orderFront();
+  // After showing: the panel puts its own outline back when it is shown.
+  if (!FloatingPanel::compositorRunning()) panel_->setMask(RippleView::nothing());
   if (!monitors)
     monitors = [](ClickMonitor::Handler handler) { return makeClickMonitor(std::move(handler)); };
   monitor_ = monitors([this](const Click& click) {

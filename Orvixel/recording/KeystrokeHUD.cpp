@@ -84,7 +84,11 @@ QFont labelFont() {
 // one the panel is cut to the label's outline and shown only while the label is.
 class KeysView : public QWidget {
  public:
-  KeysView(KeysModel& model, FloatingPanel* panel) : QWidget(panel), model_(model), panel_(panel) {
+  KeysView(KeysModel& model, FloatingPanel* panel)
+      : QWidget(panel),
+        model_(model),
+        panel_(panel),
+        composited_(FloatingPanel::compositorRunning()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     fade_.setDuration(150);
     fade_.setEasingCurve(QEasingCurve::OutCubic);
@@ -98,7 +102,7 @@ class KeysView : public QWidget {
       refresh();
     });
     QObject::connect(&model, &KeysModel::visibleChanged, this, [this](bool visible) {
-      if (!FloatingPanel::compositorRunning()) return refresh();
+      if (!composited_) return refresh();
       fade_.stop();
       fade_.setStartValue(opacity_);
       fade_.setEndValue(visible ? 1.0 : 0.0);
@@ -110,7 +114,9 @@ class KeysView : public QWidget {
   QRectF labelRect() const {
     const QFontMetricsF metrics(labelFont());
     const QSizeF size(metrics.horizontalAdvance(shown_) + 2 * kPadX, metrics.height() + 2 * kPadY);
-    return QRectF(QPointF(width() - size.width(), height() - size.height()) / 2, size);
+    // The panel's size: the view takes it once laid out, and the outline is needed before.
+    const QSizeF panel = panel_->size();
+    return QRectF(QPointF(panel.width() - size.width(), panel.height() - size.height()) / 2, size);
   }
 
  protected:
@@ -119,7 +125,7 @@ class KeysView : public QWidget {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const bool composited = FloatingPanel::compositorRunning();
+    const bool composited = composited_;
     if (shown_.isEmpty() || (!composited && !model_.visible())) return;
     p.setOpacity(composited ? opacity_ : 1);
     p.setRenderHint(QPainter::Antialiasing);
@@ -134,12 +140,13 @@ class KeysView : public QWidget {
 
  private:
   void refresh() {
-    if (!FloatingPanel::compositorRunning()) {
+    if (!composited_) {
       if (model_.visible() && !shown_.isEmpty()) {
         QPainterPath outline;
         outline.addRoundedRect(labelRect(), kRadius, kRadius);
-        panel_->setMask(QRegion(outline.toFillPolygon().toPolygon()));
+        // After showing: the panel puts its own outline back when it is shown.
         panel_->orderFront();
+        panel_->setMask(QRegion(outline.toFillPolygon().toPolygon()));
       } else {
         panel_->orderOut();
       }
@@ -149,6 +156,7 @@ class KeysView : public QWidget {
 
   KeysModel& model_;
   FloatingPanel* panel_;
+  const bool composited_;  // asked once: the answer is an X round trip
   QVariantAnimation fade_;
   double opacity_ = 0;
   QString shown_;

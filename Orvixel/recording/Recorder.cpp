@@ -286,7 +286,7 @@ void Recorder::convertFrame(StreamFrame& frame) {
   const bool whole = missed_.exchange(false);
   std::shared_ptr<AVFrame> yuv;
   try {
-    yuv.reset(converter_->convert(frame.image, whole ? QRect() : frame.changed).release(),
+    yuv.reset(converter_->convert(frame.image, whole ? QRegion() : frame.changed).release(),
               ff::FrameDeleter());
   } catch (const std::exception&) {
     missed_ = true;

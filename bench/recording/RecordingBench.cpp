@@ -3,10 +3,23 @@
 // It starts the scripted animation (ORVIXEL_PEERS_DIR/animate.py, or $PEERS_DIR) and records the
 // whole display, ours and ffmpeg's one after the other, BENCH_SECONDS (20) each; then makes a
 // GIF of a 10 s lossless clip both ways. Figures worth comparing are the ratios within one run.
+// RecordOursWithRingsAndKeys records the same with the click rings and the keystroke display on
+// while xdotool clicks and presses Ctrl+S; RecordOursWithChrome adds a camera bubble fed by the
+// camera double at 30 fps. Their cpu_per_s against RecordOurs' is what the decorations cost,
+// the encoding of the pictures they add included.
+#include "Orvixel/core/Prefs.h"
+#include "Orvixel/recording/CameraBubble.h"
+#include "Orvixel/recording/ClickRipples.h"
 #include "Orvixel/recording/FinalPass.h"
 #include "Orvixel/recording/GifEncoding.h"
+#include "Orvixel/recording/KeystrokeHUD.h"
 #include "Orvixel/recording/Recorder.h"
+#include "platform/camera/CameraFeed.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/defaults/MemoryDefaults.h"
+#include "platform/geometry/ScreenInfo.h"
 #include "platform/screen/ScreenSource.h"
+#include "platform/ui/FloatingPanel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +27,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,6 +41,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 
 extern char** environ;
 
@@ -108,7 +125,69 @@ void report(benchmark::State& state, double cpu, const QString& movie) {
   state.counters["MB"] = QFileInfo(movie).size() / 1e6;
 }
 
-void RecordOurs(benchmark::State& state) {
+// The decorations of a recording, and the input that makes them work.
+struct Chrome {
+  explicit Chrome(bool withCamera) {
+    QScreen* screen = screenList().front();
+    const QRectF frame = frameOfScreen(screen);
+    ripples = std::make_unique<ClickRipples>(frame);
+    keys = KeystrokeHUD::make(frame);
+    if (withCamera) showCamera(frame);
+    const QSize size = displaySize();
+    const QString x = QString::number(size.width() * 3 / 4), y = QString::number(size.height() / 4);
+    input.start("/bin/sh", {"-c", QStringLiteral("while :; do xdotool mousemove %1 %2 click 1; "
+                                                 "sleep 0.4; xdotool key ctrl+s; sleep 0.4; done")
+                                      .arg(x, y)});
+  }
+  ~Chrome() {
+    input.kill();
+    input.waitForFinished(2000);
+  }
+  QList<uint32_t> windows() const {
+    QList<uint32_t> ids{uint32_t(ripples->panel()->winId())};
+    if (bubble) ids << uint32_t(bubble->panel()->winId());
+    if (keys) ids << uint32_t(keys->panel()->winId());
+    return ids;
+  }
+
+  void showCamera(const QRectF& frame) {
+    auto feed = std::make_unique<FakeCameraFeed>();
+    FakeCameraFeed* camera = feed.get();
+    bubble = std::make_unique<CameraBubble>(QString(), frame.topLeft() + QPointF(24, 24),
+                                            std::move(feed));
+    // A 640 × 480 camera at 30 fps: a still scene with a figure moving in it, two seconds
+    // made in advance and played in a loop, so the double itself costs nothing.
+    for (int n = 0; n < 60; ++n) {
+      QImage picture(640, 480, QImage::Format_RGB32);
+      QPainter p(&picture);
+      QLinearGradient scene(0, 0, 640, 480);
+      scene.setColorAt(0, QColor(70, 90, 120));
+      scene.setColorAt(1, QColor(200, 180, 150));
+      p.fillRect(picture.rect(), scene);
+      const double t = n * 2 * M_PI / 60;
+      p.setBrush(QColor(230, 190, 160));
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(QPointF(320 + 60 * std::sin(t), 220 + 20 * std::cos(2 * t)), 110, 140);
+      p.end();
+      pictures.push_back(picture);
+    }
+    QObject::connect(&frames, &QTimer::timeout, camera, [this, camera, n = 0]() mutable {
+      camera->push(pictures[size_t(n++) % pictures.size()]);
+    });
+    frames.start(33);
+  }
+
+  std::unique_ptr<ClickRipples> ripples;
+  std::unique_ptr<KeystrokeHUD> keys;
+  std::unique_ptr<CameraBubble> bubble;
+  std::vector<QImage> pictures;
+  QTimer frames;
+  QProcess input;
+};
+
+enum class Decorations { none, ringsAndKeys, all };
+
+void recordOurs(benchmark::State& state, Decorations decorations) {
   for (auto _ : state) {
     const QString raw = work().filePath("ours.raw.mov");
     RecordingOptions options;
@@ -117,6 +196,11 @@ void RecordOurs(benchmark::State& state) {
     options.systemAudio = false;
     options.showsCursor = true;
     const uint32_t display = screenSource().content().displays.first().id;
+    std::unique_ptr<Chrome> chrome;
+    if (decorations != Decorations::none) {
+      chrome = std::make_unique<Chrome>(decorations == Decorations::all);
+      options.visibleWindows = chrome->windows();
+    }
     rusage before{}, after{};
     Recorder recorder(raw);
     getrusage(RUSAGE_SELF, &before);
@@ -133,6 +217,18 @@ void RecordOurs(benchmark::State& state) {
     report(state, cpuOf(after) - cpuOf(before), mp4);
     state.counters["dropped"] = double(result->stats.droppedFrames);
   }
+}
+
+void RecordOurs(benchmark::State& state) {
+  recordOurs(state, Decorations::none);
+}
+
+void RecordOursWithRingsAndKeys(benchmark::State& state) {
+  recordOurs(state, Decorations::ringsAndKeys);
+}
+
+void RecordOursWithChrome(benchmark::State& state) {
+  recordOurs(state, Decorations::all);
 }
 
 void RecordFfmpeg(benchmark::State& state) {
@@ -211,6 +307,8 @@ void GifFfmpegBayer(benchmark::State& state) {
 }
 
 BENCHMARK(RecordOurs)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(RecordOursWithRingsAndKeys)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(RecordOursWithChrome)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(RecordFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(GifOurs)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(GifFfmpegBayer)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -220,6 +318,8 @@ BENCHMARK(GifFfmpegBayer)->Iterations(1)->UseManualTime()->Unit(benchmark::kSeco
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  orvixel::setDefaults(std::make_unique<orvixel::MemoryDefaults>());
+  orvixel::registerDefaults();
   const QSize size = orvixel::displaySize();
   const double s = size.width() / 1920.0;
   const QString peers = qEnvironmentVariable("PEERS_DIR", QStringLiteral(ORVIXEL_PEERS_DIR));

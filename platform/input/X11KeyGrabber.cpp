@@ -134,7 +134,9 @@ KeyGrabber::Result X11KeyGrabber::grab(const KeyCombination& combination) {
   std::vector<uint16_t> done;
   for (uint16_t extra : lockVariants()) {
     const uint16_t mods = resolved->modifiers | extra;
-    xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 1, root_, mods, resolved->keycode,
+    // Not owner events: with one of our windows focused the keys would go to that window as
+    // ordinary typing instead of to the root window, and the shortcut would not fire.
+    xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 0, root_, mods, resolved->keycode,
                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     if (!xcb::accepted(connection_, cookie)) {
       taken = true;

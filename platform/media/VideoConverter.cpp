@@ -56,35 +56,65 @@ ff::Frame VideoConverter::convert(const QImage& image) {
   return out;
 }
 
-ff::Frame VideoConverter::convert(const QImage& image, const QRect& changed) {
-  const bool whole =
-      !last_ || changed.isNull() || image.size() != output_ ||
-      (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
-       image.format() != QImage::Format_ARGB32_Premultiplied) ||
-      changed.height() * 2 > output_.height();
-  if (whole) {
+std::vector<std::pair<int, int>> VideoConverter::bandsOf(const QRegion& changed) const {
+  // Bands on a fixed grid of kBand rows (even, so 4:2:0 chroma rows stay whole), merged where
+  // they meet.
+  const int h = output_.height();
+  std::vector<std::pair<int, int>> rows;
+  for (const QRect& r : changed) {
+    const int top = std::clamp(r.top(), 0, h - 1) / kBand * kBand;
+    const int end = std::min(h, (std::max(r.bottom() + 1, top + 1) + kBand - 1) / kBand * kBand);
+    rows.emplace_back(top, end);
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::pair<int, int>> bands;
+  for (const auto& [top, end] : rows) {
+    if (!bands.empty() && top <= bands.back().second)
+      bands.back().second = std::max(bands.back().second, end);
+    else
+      bands.emplace_back(top, end);
+  }
+  return bands;
+}
+
+void VideoConverter::convertRows(const QImage& image, AVFrame& out, int top, int rows) {
+  ff::Sws& context = rows == kBand ? band_ : tail_;
+  context.reset(sws_getCachedContext(context.release(), output_.width(), rows, AV_PIX_FMT_BGRA,
+                                     output_.width(), rows, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
+                                     nullptr, nullptr));
+  if (!context) throw MediaError(MediaError::Kind::other, QStringLiteral("Out of memory."));
+  const uint8_t* src[4] = {image.constScanLine(top), nullptr, nullptr, nullptr};
+  const int srcStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+  uint8_t* dst[4] = {out.data[0] + size_t(top) * out.linesize[0],
+                     out.data[1] + size_t(top / 2) * out.linesize[1],
+                     out.data[2] + size_t(top / 2) * out.linesize[2], nullptr};
+  ff::check(sws_scale(context.get(), src, srcStride, 0, rows, dst, out.linesize),
+            MediaError::Kind::other, "conversion");
+}
+
+ff::Frame VideoConverter::convert(const QImage& image, const QRegion& changed) {
+  const bool plain =
+      last_ && !changed.isEmpty() && image.size() == output_ &&
+      (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
+       image.format() == QImage::Format_ARGB32_Premultiplied);
+  std::vector<std::pair<int, int>> bands;
+  int total = 0;
+  if (plain) {
+    bands = bandsOf(changed);
+    for (const auto& [top, end] : bands) total += end - top;
+  }
+  if (!plain || total * 2 > output_.height()) {
     ff::Frame out = convert(image);
     last_.reset(av_frame_clone(out.get()));
     return out;
   }
-  // Whole rows, an even number from an even one (4:2:0 chroma covers two rows), in bands of 32
-  // so that the band's converter is mostly reused.
-  const int h = output_.height();
-  const int top = std::clamp(changed.top(), 0, h - 1) & ~1;
-  const int rows = std::min(h - top, (changed.bottom() + 2 - top + 31) & ~31);
+  // Whole bands, so that the two converters (a band, the picture's last rows) are reused.
   ff::Frame out = takeFrame();
   ff::check(av_frame_copy(out.get(), last_.get()), MediaError::Kind::other, "frame copy");
-  band_.reset(sws_getCachedContext(band_.release(), output_.width(), rows, AV_PIX_FMT_BGRA,
-                                   output_.width(), rows, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
-                                   nullptr, nullptr));
-  if (!band_) throw MediaError(MediaError::Kind::other, QStringLiteral("Out of memory."));
-  const uint8_t* src[4] = {image.constScanLine(top), nullptr, nullptr, nullptr};
-  const int srcStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-  uint8_t* dst[4] = {out->data[0] + size_t(top) * out->linesize[0],
-                     out->data[1] + size_t(top / 2) * out->linesize[1],
-                     out->data[2] + size_t(top / 2) * out->linesize[2], nullptr};
-  ff::check(sws_scale(band_.get(), src, srcStride, 0, rows, dst, out->linesize),
-            MediaError::Kind::other, "conversion");
+  const int h = output_.height();
+  for (const auto& [top, end] : bands)
+    for (int row = top; row < end; row += kBand)
+      convertRows(image, *out, row, std::min(kBand, h - row));
   last_.reset(av_frame_clone(out.get()));
   return out;
 }

@@ -3,6 +3,7 @@
 #include "platform/media/FFmpeg.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QSize>
 
 #include <vector>
@@ -20,9 +21,9 @@ class VideoConverter {
   ff::Frame convert(const QImage& image);
 
   // As convert(), for a picture that differs from the one converted last only inside `changed`
-  // (image pixels; null: anywhere): rows outside it are taken from the last frame, so a small
-  // change costs a small conversion.
-  ff::Frame convert(const QImage& image, const QRect& changed);
+  // (image pixels; empty: anywhere): rows outside it are taken from the last frame, so small
+  // changes cost the conversion of their own rows, however far apart they lie.
+  ff::Frame convert(const QImage& image, const QRegion& changed);
 
   QSize outputSize() const { return output_; }
 
@@ -37,7 +38,13 @@ class VideoConverter {
   QSize input_;
   int threads_;
   ff::Sws sws_;
-  ff::Sws band_;    // one band of rows, unscaled
+  // The rows to convert for `changed`: [top, end) pairs on the band grid, in order, apart.
+  std::vector<std::pair<int, int>> bandsOf(const QRegion& changed) const;
+  void convertRows(const QImage& image, AVFrame& out, int top, int rows);
+
+  ff::Sws band_;  // kBand rows, unscaled
+  ff::Sws tail_;  // the last rows of the picture when fewer than kBand remain
+  static constexpr int kBand = 32;
   ff::Frame last_;  // the last frame handed out
   std::vector<ff::Frame> pool_;
 };

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QRegion>
 
 #include <cstdint>
 #include <exception>
@@ -19,7 +20,8 @@ enum class FrameStatus { complete = 0, idle, blank, suspended, started, stopped 
 struct StreamFrame {
   QImage image;  // 32-bit, the recorded part at its own pixel size; null unless complete
   FrameStatus status = FrameStatus::idle;
-  QRect changed;     // in the image's pixels, what differs from the last complete frame; null: all
+  // In the image's pixels, what differs from the last complete frame; empty: all of it.
+  QRegion changed;
   int64_t time = 0;  // when it was taken, nanoseconds on the monotonic clock
 };
 

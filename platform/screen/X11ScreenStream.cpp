@@ -59,15 +59,17 @@ struct X11ScreenStream::Damage {
   // What changed inside `rect` (root pixels) since the last call, in root pixels; empty when
   // nothing did. Without the Damage extension the whole rectangle counts as changed. Throws
   // ScreenError when the server went.
-  QRect changed(const QRect& rect, bool withPointer) {
+  QRegion changed(const QRect& rect, bool withPointer) {
     if (!x->open())
       throw ScreenError(ScreenError::Kind::Failed,
                         QStringLiteral("The X server closed the connection."));
-    QRect any = damage == 0 ? rect : QRect();
+    // Kept apart, not as one bounding box: changes far from each other (a ring, the animation
+    // elsewhere) cost the conversion of their own rows only.
+    QRegion any = damage == 0 ? QRegion(rect) : QRegion();
     while (xcb::Reply<xcb_generic_event_t> event{xcb_poll_for_event(x->c)}) {
       if (damage && (event->response_type & 0x7f) == firstEvent + XCB_DAMAGE_NOTIFY) {
         const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
-        any |=
+        any +=
             QRect(notify->area.x, notify->area.y, notify->area.width, notify->area.height) & rect;
       }
     }
@@ -79,8 +81,8 @@ struct X11ScreenStream::Damage {
         // The drawn pointer covers some pixels around its hot spot, before and after the move.
         if (at != pointer) {
           const QRect reach(-kPointerReach, -kPointerReach, 2 * kPointerReach, 2 * kPointerReach);
-          any |= reach.translated(at) & rect;
-          any |= reach.translated(pointer) & rect;
+          any += reach.translated(at) & rect;
+          any += reach.translated(pointer) & rect;
         }
         pointer = at;
       }
@@ -180,12 +182,12 @@ void X11ScreenStream::run() {
       }
       StreamFrame frame;
       frame.time = nanos(tick);
-      const QRect changed = damage_->changed(targetRect_, settings_.showsCursor);
+      const QRegion changed = damage_->changed(targetRect_, settings_.showsCursor);
       if (!changed.isEmpty() || first) {
         frame.image = grab();
         // Window targets move and resize: their whole picture counts.
         frame.changed = first || settings_.target.kind == StreamTarget::Kind::window
-                            ? QRect()
+                            ? QRegion()
                             : changed.translated(-targetRect_.topLeft());
         frame.status = FrameStatus::complete;
         first = false;

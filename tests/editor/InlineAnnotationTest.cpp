@@ -86,7 +86,10 @@ class InlineAnnotationTest : public ::testing::Test {
 };
 
 TEST_F(InlineAnnotationTest, CanvasLiesOverTheSelectionWithTheBarBelowIt) {
+  const int grabs = host.grabs;
   auto run = start(QRectF(100, 300, 1200, 200));
+  // The grab may have ended while the area was captured; the run takes the keyboard again.
+  EXPECT_EQ(host.grabs, grabs + 1);
   const auto s = session();
   ASSERT_TRUE(s);
   EditorCanvas* canvas = s->canvas();

@@ -7,10 +7,11 @@
 namespace orvixel {
 namespace {
 
-QImage scene(QRect box, QColor colour) {
+QImage scene(const QRegion& boxes, QColor colour) {
   QImage image(320, 240, QImage::Format_RGB32);
   image.fill(QColor(30, 60, 90));
-  QPainter(&image).fillRect(box, colour);
+  QPainter painter(&image);
+  for (const QRect& box : boxes) painter.fillRect(box, colour);
   return image;
 }
 
@@ -26,11 +27,14 @@ bool samePlanes(const AVFrame& a, const AVFrame& b) {
 }
 
 TEST(VideoConverterTest, AChangedBandGivesTheSameFrameAsAWholeConversion) {
-  for (const QRect box :
-       {QRect(10, 11, 50, 7), QRect(0, 0, 320, 3), QRect(200, 233, 40, 7), QRect(100, 101, 1, 1)}) {
-    SCOPED_TRACE(box.y());
+  // Changes far apart (the top and the bottom rows here) are converted as bands of their own.
+  for (const QRegion& box :
+       {QRegion(10, 11, 50, 7), QRegion(0, 0, 320, 3), QRegion(200, 233, 40, 7),
+        QRegion(100, 101, 1, 1), QRegion(10, 3, 5, 5) + QRegion(200, 230, 40, 10),
+        QRegion(10, 30, 5, 5) + QRegion(10, 33, 5, 40)}) {
+    SCOPED_TRACE(box.boundingRect().y());
     VideoConverter partial(QSize(320, 240), 1), whole(QSize(320, 240), 1);
-    partial.convert(scene(QRect(), Qt::black), QRect());
+    partial.convert(scene(QRegion(), Qt::black), QRegion());
     const QImage next = scene(box, QColor(250, 120, 10));
     const ff::Frame band = partial.convert(next, box);
     const ff::Frame full = whole.convert(next);
