@@ -197,14 +197,15 @@ void EditorController::showWindow() {
   bringForward();
 }
 
-double EditorController::minimumContentWidth() const {
+double EditorController::minimumContentWidth() {
   // The tool row is as wide as the current tool makes it: the widest variant counts, measured
-  // on a scratch model so that this editor's own state stays as it is.
+  // on a scratch model so that this editor's own state stays as it is. One row follows the
+  // scratch model through every tool, which is the same as a row made for each.
   EditorModel scratch(model_->doc(), model_->base(), model_->recordID());
+  const std::unique_ptr<QWidget> row(makeToolsRow(scratch, *this));
   int widest = 0;
   for (Tool tool : allTools()) {
     scratch.setTool(tool);
-    const std::unique_ptr<QWidget> row(makeToolsRow(scratch, const_cast<EditorController&>(*this)));
     widest = std::max(widest, row->sizeHint().width());
   }
   const QPushButton saveAs(QStringLiteral("Save as…"));

@@ -76,7 +76,8 @@ class EditorController final : public QObject, public ToolbarRowHost {
   EditorWindow* window() const { return window_; }
 
   void showWindow();
-  double minimumContentWidth() const;
+  // The tool row at its widest (measured over every tool) beside the two buttons, at least 820.
+  double minimumContentWidth();
   // Writes the edits through the library when the document changed or was never written; the
   // current record, or none when nothing could be written.
   std::optional<CaptureRecord> commitEdits();

@@ -28,35 +28,6 @@ bool showsOptionsControl(const EditorModel& model) {
   }
 }
 
-SizeField sizeField(Tool styleTool) {
-  switch (styleTool) {
-    case Tool::text:
-    case Tool::counter:
-      return SizeField::fontSize;
-    case Tool::arrow:
-    case Tool::line:
-    case Tool::pencil:
-    case Tool::rect:
-    case Tool::ellipse:
-      return SizeField::strokeWidth;
-    default:
-      return SizeField::none;
-  }
-}
-
-void editStyle(EditorModel& model, const std::function<void(Style&)>& change) {
-  Style style = model.currentStyle();
-  change(style);
-  model.setStyle(style);
-}
-
-void followStyle(EditorModel& model, QObject* receiver, const std::function<void()>& refresh) {
-  for (auto signal : {&EditorModel::docChanged, &EditorModel::selectionChanged})
-    QObject::connect(&model, signal, receiver, refresh);
-  QObject::connect(&model, &EditorModel::toolChanged, receiver, refresh);
-  QObject::connect(&model, &EditorModel::styleVersionChanged, receiver, refresh);
-}
-
 void showIfPlaced(QWidget& widget, bool shown) {
   if (!shown)
     widget.hide();

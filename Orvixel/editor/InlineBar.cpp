@@ -3,6 +3,7 @@
 #include "Orvixel/core/Icon.h"
 #include "Orvixel/editor/EditorModel.h"
 #include "Orvixel/editor/SizeStepper.h"
+#include "Orvixel/editor/StyleEditing.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -22,25 +23,6 @@ constexpr std::array<Tool, 10> kBarTools = {
 
 QColor accent(const QWidget* widget) {
   return widget->palette().color(QPalette::Highlight);
-}
-
-// Which size field of a style the stepper edits for a tool; none for tools without a size.
-enum class SizeField { none, strokeWidth, fontSize };
-
-SizeField sizeField(Tool tool) {
-  switch (tool) {
-    case Tool::arrow:
-    case Tool::line:
-    case Tool::pencil:
-    case Tool::rect:
-    case Tool::ellipse:
-      return SizeField::strokeWidth;
-    case Tool::text:
-    case Tool::counter:
-      return SizeField::fontSize;
-    default:
-      return SizeField::none;
-  }
 }
 
 QHBoxLayout* row(QWidget* owner, int spacing) {
@@ -128,10 +110,7 @@ InlineBar::InlineBar(EditorModel& model, Act act, QWidget* parent)
   layout->addWidget(separator());
   addActions();
 
-  connect(&model_, &EditorModel::toolChanged, this, &InlineBar::refresh);
-  connect(&model_, &EditorModel::selectionChanged, this, &InlineBar::refresh);
-  connect(&model_, &EditorModel::docChanged, this, &InlineBar::refresh);
-  connect(&model_, &EditorModel::styleVersionChanged, this, &InlineBar::refresh);
+  followStyle(model_, this, [this] { refresh(); });
   refresh();
 }
 
@@ -299,9 +278,7 @@ void InlineBar::setColoringText(bool on) {
 }
 
 void InlineBar::setStyleField(const std::function<void(Style&)>& change) {
-  Style style = model_.currentStyle();
-  change(style);
-  model_.setStyle(style);
+  editStyle(model_, change);
   ++styleTick_;
   refresh();
 }

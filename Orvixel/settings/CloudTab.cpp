@@ -56,15 +56,6 @@ class Avatar : public QLabel {
   }
 };
 
-QLabel* secondaryLabel(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-  label->setPalette(palette);
-  return label;
-}
-
 // A filled button in the accent colour.
 QPushButton* prominent(const QString& title) {
   auto* button = new QPushButton(title);
@@ -141,7 +132,7 @@ QWidget* CloudTab::accountBox() {
   QFont headline = name_->font();
   headline.setWeight(QFont::DemiBold);
   name_->setFont(headline);
-  email_ = secondaryLabel(QString());
+  email_ = makeSecondaryLabel(QString());
   email_->setObjectName(QStringLiteral("accountEmail"));
 
   auto* manage = new QPushButton(tr("Manage Account"));
@@ -169,7 +160,7 @@ QWidget* CloudTab::accountBox() {
   usageBar_->setRange(0, 1000);
   usageBar_->setTextVisible(false);
   usageBar_->setFixedWidth(280);
-  usageText_ = secondaryLabel(QString());
+  usageText_ = makeSecondaryLabel(QString());
   usageText_->setObjectName(QStringLiteral("usageLine"));
   QFont callout = usageText_->font();
   callout.setPointSizeF(callout.pointSizeF() * 0.92);
@@ -200,7 +191,7 @@ QWidget* CloudTab::signInRow() {
   row->setObjectName(QStringLiteral("signInRow"));
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(24, 24, 24, 24);
-  layout->addWidget(secondaryLabel(tr("Sign in to upload captures and share links.")));
+  layout->addWidget(makeSecondaryLabel(tr("Sign in to upload captures and share links.")));
   layout->addStretch(1);
   QPushButton* signIn = prominent(tr("Sign In…"));
   signIn->setObjectName(QStringLiteral("signIn"));

@@ -4,6 +4,7 @@
 #include "Orvixel/library/FileNames.h"
 #include "Orvixel/library/Library.h"
 #include "Orvixel/settings/Bindings.h"
+#include "Orvixel/settings/Page.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QFontDatabase>
@@ -16,15 +17,6 @@
 
 namespace orvixel::settings {
 namespace {
-
-QLabel* secondary(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-  label->setPalette(palette);
-  return label;
-}
 
 QPushButton* tokenButton(const QString& token) {
   auto* button = new QPushButton(token);
@@ -73,7 +65,7 @@ QString FileNameEditor::preview(const QDateTime& now) {
 FileNameEditor::FileNameEditor(QWidget* parent)
     : QWidget(parent),
       field_(new QLineEdit()),
-      preview_(secondary(QString())),
+      preview_(makeSecondaryLabel(QString())),
       reset_(new QPushButton(tr("Reset"))) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
@@ -100,7 +92,7 @@ FileNameEditor::FileNameEditor(QWidget* parent)
     connect(button, &QPushButton::clicked, this,
             [token = token] { storeTemplate(storedTemplate() + token); });
     grid->addWidget(button, row, 0, Qt::AlignLeft);
-    QLabel* meaning = secondary(description);
+    QLabel* meaning = makeSecondaryLabel(description);
     meaning->setFont(callout);
     grid->addWidget(meaning, row, 1, Qt::AlignLeft);
     ++row;

@@ -63,6 +63,15 @@ QLabel* makeHint(const QString& text, QWidget* parent) {
   return new Hint(text, parent);
 }
 
+QLabel* makeSecondaryLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+  label->setPalette(palette);
+  return label;
+}
+
 QWidget* makeStack(std::initializer_list<QWidget*> items, int spacing) {
   auto* stack = new QWidget();
   auto* layout = new QVBoxLayout(stack);

@@ -42,6 +42,8 @@ class Hint : public QLabel {
 };
 
 QLabel* makeHint(const QString& text, QWidget* parent = nullptr);
+// One plain-text label in the secondary (dimmer) text colour, at the body size.
+QLabel* makeSecondaryLabel(const QString& text, QWidget* parent = nullptr);
 
 // A column of widgets, leading-aligned, `spacing` points apart, without margins.
 QWidget* makeStack(std::initializer_list<QWidget*> items, int spacing);

@@ -55,11 +55,8 @@ bool setUpComposite(const Connection& x) {
   const auto* ext = xcb_get_extension_data(x.c, &xcb_composite_id);
   if (!ext || !ext->present) return false;
   auto v = reply(x.c, xcb_composite_query_version_reply, xcb_composite_query_version(x.c, 0, 4));
-  if (!v || (v->major_version == 0 && v->minor_version < 2)) return false;
-  // Automatic redirection keeps each top-level's pixels in its own pixmap while the server still
-  // draws the screen as usual; several clients may ask for it at once, compositors included.
-  return accepted(x.c, xcb_composite_redirect_subwindows_checked(x.c, x.root,
-                                                                 XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+  // Version 0.2 names window pixmaps; which windows are redirected is XcbRedirects' choice.
+  return v && (v->major_version > 0 || v->minor_version >= 2);
 }
 
 bool setUpXfixes(xcb_connection_t* c) {
@@ -82,8 +79,10 @@ void selectEvents(const Connection& x) {
     xcb_randr_select_input(x.c, x.root,
                            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
-  // Root property changes tell us about the active window, the workspace and the background.
-  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  // Root property changes tell us about the active window, the workspace and the background;
+  // its children's creation, reparenting and destruction keep the redirections current.
+  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(x.c, x.root, XCB_CW_EVENT_MASK, &mask);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/screen/XcbScreenSource.h"
 
+#include "platform/screen/X11Connection.h"
 #include "platform/screen/XcbProperty.h"
+#include "platform/screen/XcbRedirects.h"
 #include "platform/screen/XcbScreenSourceImpl.h"
 
 #include <xcb/composite.h>
@@ -21,6 +23,7 @@ using namespace xcb;
 struct XcbScreenSource::Impl {
   std::unique_ptr<Connection> x;       // requests, from any thread
   std::unique_ptr<Connection> events;  // notifications, read on the main thread
+  std::unique_ptr<Redirects> redirects;
   QSocketNotifier* notifier = nullptr;
   bool screensPending = false;
   std::mutex scaleMutex;
@@ -132,6 +135,8 @@ XcbScreenSource::XcbScreenSource(const char* display, QObject* parent)
   d->notifier =
       new QSocketNotifier(xcb_get_file_descriptor(d->events->c), QSocketNotifier::Read, this);
   connect(d->notifier, &QSocketNotifier::activated, this, &XcbScreenSource::drainEvents);
+  d->redirects = std::make_unique<Redirects>(*d->x, x11::connection());
+  d->redirects->start();
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(app, &QGuiApplication::screenAdded, this, &XcbScreenSource::updateScales);
     connect(app, &QGuiApplication::screenRemoved, this, &XcbScreenSource::updateScales);
@@ -171,6 +176,7 @@ void XcbScreenSource::drainEvents() {
   while (xcb_generic_event_t* raw = xcb_poll_for_event(x.c)) {
     Reply<xcb_generic_event_t> event(raw);
     const uint8_t type = event->response_type & 0x7f;
+    if (d->redirects) d->redirects->handle(raw);
     if (type == XCB_PROPERTY_NOTIFY) {
       const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(raw);
       if (e->window != x.root) continue;
@@ -178,7 +184,8 @@ void XcbScreenSource::drainEvents() {
       if (e->atom == x.atoms.currentDesktop) emit currentDesktopChanged();
       if (e->atom == x.atoms.rootPixmap || e->atom == x.atoms.esetrootPixmap)
         emit backgroundChanged();
-    } else if (type == XCB_CONFIGURE_NOTIFY ||
+    } else if ((type == XCB_CONFIGURE_NOTIFY &&
+                reinterpret_cast<xcb_configure_notify_event_t*>(raw)->window == x.root) ||
                (x.randr && (type == x.randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                             type == x.randrFirstEvent + XCB_RANDR_NOTIFY))) {
       // One change arrives as a burst of notifications; they make one signal.

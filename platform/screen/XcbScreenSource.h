@@ -22,8 +22,9 @@ struct Connection;
 // under Qt's offscreen platform as long as DISPLAY names a server. Our own windows are recognised
 // by the process identifier Qt stores on them (_NET_WM_PID), which a second connection sees alike.
 //
-// At start it asks the server to keep every top-level window's pixels off-screen (automatic
-// Composite redirection of the root's children), so the pixels beneath a window can be read back.
+// From the start it asks the server to keep the pixels of other clients' top-level windows
+// off-screen (automatic Composite redirection of each root child but our own unmanaged panels),
+// so the pixels beneath a window can be read back.
 // Everything another client wrote (window lists, types, states, process ids, the background
 // pixmap) is checked for type, format and length; protocol errors about windows that vanished
 // are answered as "absent".

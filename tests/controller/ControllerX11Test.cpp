@@ -79,6 +79,19 @@ std::unique_ptr<QLabel> showImage(const QImage& image, QPoint at) {
   return w;
 }
 
+// A controller on the real desktop and its own selection overlay.
+struct RealOverlay {
+  explicit RealOverlay(Library& library) {
+    CaptureController::Parts parts;
+    parts.devices = std::make_unique<SystemCaptureDevices>(engine);
+    parts.prompts = std::make_unique<FakeCapturePrompts>();
+    controller = std::make_unique<CaptureController>(library, std::move(parts));
+  }
+  XcbScreenSource source;
+  CaptureEngine engine{source, currentOwnWindows};
+  std::unique_ptr<CaptureController> controller;
+};
+
 class ControllerX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -197,12 +210,8 @@ TEST_F(ControllerX11Test, WindowCaptureHasItsShadowUnlessAltIsHeld) {
 TEST_F(ControllerX11Test, DragOnTheRealOverlayStoresThatRectangle) {
   if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool missing";
   auto w = showSolid(QColor(90, 20, 160), QRect(300, 250, 400, 300));
-  XcbScreenSource source;
-  CaptureEngine engine(source, currentOwnWindows);
-  CaptureController::Parts parts;
-  parts.devices = std::make_unique<SystemCaptureDevices>(engine);
-  parts.prompts = std::make_unique<FakeCapturePrompts>();
-  CaptureController controller(*library_, std::move(parts));
+  RealOverlay real(*library_);
+  CaptureController& controller = *real.controller;
   // The drag starts once the overlay covers the window, while the capture waits for it.
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -233,12 +242,8 @@ TEST_F(ControllerX11Test, InlineAnnotationOnTheRealOverlayStoresTheDrawing) {
   defaults().setValue(key::inlineAnnotate, true);
   const QRgb paper = qRgb(240, 240, 240);
   auto w = showSolid(QColor(paper), QRect(300, 250, 400, 300));
-  XcbScreenSource source;
-  CaptureEngine engine(source, currentOwnWindows);
-  CaptureController::Parts parts;
-  parts.devices = std::make_unique<SystemCaptureDevices>(engine);
-  parts.prompts = std::make_unique<FakeCapturePrompts>();
-  CaptureController controller(*library_, std::move(parts));
+  RealOverlay real(*library_);
+  CaptureController& controller = *real.controller;
   struct Case {
     const char* name;
     const char* end;  // the keys that end the run

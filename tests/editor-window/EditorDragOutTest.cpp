@@ -52,7 +52,6 @@ TEST_F(EditorDragOutTest, TheReceiverGetsACopyOfTheCommittedLibraryFile) {
 
   DragHandle* handle = window->view()->bottomBar()->dragHandle();
   const QPoint start = handle->mapToGlobal(handle->rect().center());
-  const QPoint drop = target.geometry().center();
   auto dragging = [handle] { return handle->findChild<QDrag*>() != nullptr; };
   bool started = false;
   using Step = test::PointerScript::Step;
@@ -64,19 +63,7 @@ TEST_F(EditorDragOutTest, TheReceiverGetsACopyOfTheCommittedLibraryFile) {
        {"mousemove_relative", "--", "2", "0"},
        "drag start"},
   };
-  constexpr int kLegs = 8;
-  for (int i = 1; i < kLegs; ++i) {
-    const QPointF at = QPointF(start) + (QPointF(drop) - QPointF(start)) * (double(i) / kLegs);
-    steps.push_back({{"mousemove", number(at.x()), number(at.y())}, {}, {}, "on the way"});
-  }
-  steps.push_back({{"mousemove", number(drop.x()), number(drop.y())},
-                   [&] { return !target.all("over").isEmpty(); },
-                   {"mousemove_relative", "--", "1", "1"},
-                   "receiver sees the drag"});
-  steps.push_back({{"mousemove_relative", "--", "-3", "-2"},
-                   [&] { return target.all("over").size() >= 2; },
-                   {"mousemove_relative", "--", "1", "1"},
-                   "receiver answered"});
+  for (auto& step : target.stepsOnto(start)) steps.push_back(std::move(step));
   steps.push_back(
       {{"mouseup", "1"}, [&] { return !target.line("accepted").isEmpty(); }, {}, "drop"});
   test::PointerScript script;

@@ -110,8 +110,6 @@ class CardDropTest : public QuickAccessTest {
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->hovering(); }, kWaitMs))
         << "the card never saw the pointer";
     const QPoint start = bareSpotOf(*widget);
-    const QPoint drop = target.geometry().center();
-
     bool started = false;
     using Step = PointerScript::Step;
     std::vector<Step> steps = {
@@ -122,21 +120,7 @@ class CardDropTest : public QuickAccessTest {
          {"mousemove_relative", "--", "2", "0"},
          "drag start"},
     };
-    constexpr int kLegs = 8;
-    for (int i = 1; i < kLegs; ++i) {
-      const QPointF at = QPointF(start) + (QPointF(drop) - QPointF(start)) * (double(i) / kLegs);
-      steps.push_back({{"mousemove", number(at.x()), number(at.y())}, {}, {}, "on the way"});
-    }
-    // Two position updates answered by the receiver: the second is only sent once the drag has
-    // the receiver's answer to the first, so the drag knows the drop will be taken.
-    steps.push_back({{"mousemove", number(drop.x()), number(drop.y())},
-                     [&] { return !target.all("over").isEmpty(); },
-                     {"mousemove_relative", "--", "1", "1"},
-                     "receiver sees the drag"});
-    steps.push_back({{"mousemove_relative", "--", "-3", "-2"},
-                     [&] { return target.all("over").size() >= 2; },
-                     {"mousemove_relative", "--", "1", "1"},
-                     "receiver answered"});
+    for (auto& step : target.stepsOnto(start)) steps.push_back(std::move(step));
     if (holdAlt)
       steps.push_back(
           {{"keydown", "alt"},

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <xcb/composite.h>
+
 #include <unistd.h>
 
 namespace orvixel {
@@ -209,6 +211,56 @@ TEST_F(XcbScreenSourceTest, WorkspaceAndBackgroundChangesAreSignalled) {
   xcb_flush(c);
   EXPECT_TRUE(QTest::qWaitFor([&] { return background.count() > 0; }, 3000));
   xcb_disconnect(c);
+}
+
+// Whether the server keeps the window's pixels off-screen, as a second client sees it.
+bool keptOffScreen(uint32_t window) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  free(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_generic_error_t* error =
+      xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap));
+  const bool named = !error;
+  free(error);
+  if (named) xcb_free_pixmap(c, pixmap);
+  xcb_disconnect(c);
+  return named;
+}
+
+// The root's child that holds `window` (the window manager's frame of a managed window).
+uint32_t topLevelOf(uint32_t window) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  for (;;) {
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree) break;
+    const bool top = tree->parent == tree->root;
+    const uint32_t parent = tree->parent;
+    free(tree);
+    if (top) break;
+    window = parent;
+  }
+  xcb_disconnect(c);
+  return window;
+}
+
+TEST(XcbScreenSourceRedirection, OtherClientsWindowsAreKeptOffScreenButNotOurPanels) {
+  const ServerPaintedWindow before(0x00204060, QRect(40, 40, 80, 60));
+  XcbScreenSource source;
+  settle();
+  const ServerPaintedWindow after(0x00604020, QRect(140, 40, 80, 60));
+  auto framed = showSolid(QColor(90, 90, 90), QRect(240, 40, 80, 60));
+  auto panel = showSolid(QColor(10, 10, 10), QRect(340, 40, 80, 60),
+                         Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::Tool);
+  settle();
+  EXPECT_TRUE(keptOffScreen(before.id()));
+  EXPECT_TRUE(keptOffScreen(after.id()));
+  EXPECT_NE(topLevelOf(uint32_t(framed->winId())), uint32_t(framed->winId()));
+  EXPECT_TRUE(keptOffScreen(topLevelOf(uint32_t(framed->winId()))));
+  EXPECT_FALSE(keptOffScreen(uint32_t(panel->winId())));
+  // Our managed window is still read whole while covered, from its frame's pixels.
+  const auto cover = ServerPaintedWindow(0x00000000, QRect(260, 50, 30, 30));
+  EXPECT_EQ(rgbAt(source.grabWindow(uint32_t(framed->winId())).image, QPoint(30, 20)),
+            qRgb(90, 90, 90) & 0xffffff);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 namespace orvixel::test {
 namespace {
 
-QString number(int value) {
-  return QString::number(value);
+QString number(double value) {
+  return QString::number(qRound(value));
 }
 
 }  // namespace
@@ -47,6 +47,25 @@ bool DropTargetProcess::waitReady() {
   if (g.size() != 4) return false;
   geometry_ = QRect(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt());
   return true;
+}
+
+std::vector<PointerScript::Step> DropTargetProcess::stepsOnto(QPoint from) const {
+  const QPoint drop = geometry_.center();
+  std::vector<PointerScript::Step> steps;
+  constexpr int kLegs = 8;
+  for (int i = 1; i < kLegs; ++i) {
+    const QPointF at = QPointF(from) + (QPointF(drop) - QPointF(from)) * (double(i) / kLegs);
+    steps.push_back({{"mousemove", number(at.x()), number(at.y())}, {}, {}, "on the way"});
+  }
+  steps.push_back({{"mousemove", number(drop.x()), number(drop.y())},
+                   [this] { return !all("over").isEmpty(); },
+                   {"mousemove_relative", "--", "1", "1"},
+                   "receiver sees the drag"});
+  steps.push_back({{"mousemove_relative", "--", "-3", "-2"},
+                   [this] { return all("over").size() >= 2; },
+                   {"mousemove_relative", "--", "1", "1"},
+                   "receiver answered"});
+  return steps;
 }
 
 }  // namespace orvixel::test

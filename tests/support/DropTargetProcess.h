@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PointerScript.h"
+
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
@@ -25,6 +27,10 @@ class DropTargetProcess {
   bool waitReady();
   // Where the window really is (the window manager may have moved it).
   QRect geometry() const { return geometry_; }
+  // The pointer steps that carry a drag under way from `from` onto the window's centre and wait
+  // until the receiver has answered two position updates there: the second is only sent once
+  // the drag has the answer to the first, so the drag knows the drop will be taken.
+  std::vector<PointerScript::Step> stepsOnto(QPoint from) const;
 
  private:
   QProcess process_;
