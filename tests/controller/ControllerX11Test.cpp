@@ -136,6 +136,24 @@ class ControllerX11Test : public ::testing::Test {
                                  fromQt(QRectF(qt)));
   }
 
+  // A solid window, once the screen shows it in its colour edge to edge: a compositing manager
+  // draws (and may fade in) a window some time after it maps.
+  std::unique_ptr<QWidget> showShown(QColor colour, QRect at) {
+    auto w = showSolid(colour, at);
+    const QRect r = onScreen(*w);
+    const QRect inner = r.adjusted(2, 2, -3, -3);
+    auto shown = [&] {
+      const QImage image = runTask(engine_.captureDisplay(
+          displayIDOfScreen(QGuiApplication::primaryScreen()), QRectF(r), std::nullopt, false));
+      for (QPoint p :
+           {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), r.center()})
+        if (image.pixel(p - r.topLeft()) != colour.rgb()) return false;
+      return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(shown, 5000)) << "the window did not show";
+    return w;
+  }
+
   XcbScreenSource source_;
   CaptureEngine engine_{source_, currentOwnWindows};
   std::unique_ptr<Defaults> previousDefaults_;
@@ -150,7 +168,7 @@ class ControllerX11Test : public ::testing::Test {
 TEST_F(ControllerX11Test, AreaCaptureStoresExactlyTheSelectedPixelsAndRepeatsAsPreviousArea) {
   defaults().setValue(key::copyAfterCapture, true);
   defaults().setValue(key::autoSave, true);
-  auto w = showSolid(QColor(200, 40, 90), QRect(150, 130, 300, 200));
+  auto w = showShown(QColor(200, 40, 90), QRect(150, 130, 300, 200));
   devices_->answers.push_back(areaOf(*w, QMargins(20, 10, 30, 40)));
   runTask(controller_->captureArea(CaptureAction::standard, std::chrono::steady_clock::now()));
 
@@ -190,7 +208,7 @@ TEST_F(ControllerX11Test, FullscreenTakesTheScreenUnderThePointer) {
 }
 
 TEST_F(ControllerX11Test, WindowCaptureHasItsShadowUnlessAltIsHeld) {
-  auto w = showSolid(QColor(30, 160, 70), QRect(200, 200, 180, 120));
+  auto w = showShown(QColor(30, 160, 70), QRect(200, 200, 180, 120));
   const quint32 id = quint32(w->winId());
   devices_->answers.push_back(SelectionResult::window(id));
   runTask(controller_->captureWindow(std::chrono::steady_clock::now()));
@@ -214,7 +232,7 @@ TEST_F(ControllerX11Test, WindowCaptureHasItsShadowUnlessAltIsHeld) {
 // press reach the window beneath or a move go missing.
 TEST_F(ControllerX11Test, DragOnTheRealOverlayStoresThatRectangle) {
   if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool missing";
-  auto w = showSolid(QColor(90, 20, 160), QRect(300, 250, 400, 300));
+  auto w = showShown(QColor(90, 20, 160), QRect(300, 250, 400, 300));
   RealOverlay real(*library_);
   CaptureController& controller = *real.controller;
   QPointer<OverlayView> view;
