@@ -67,7 +67,7 @@ Uploader::~Uploader() = default;
 bool Uploader::isUsableStorageURL(const QUrl& url) {
   if (!url.isValid() || url.host().isEmpty()) return false;
   if (url.scheme() == QLatin1String("https")) return true;
-  return url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
+  return url.scheme() == QLatin1String("http") && http::isLoopbackHost(url.host());
 }
 
 QString Uploader::loggable(const QUrl& url) {

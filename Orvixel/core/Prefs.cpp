@@ -1,10 +1,10 @@
 #include "Orvixel/core/Prefs.h"
 
 #include "platform/defaults/Defaults.h"
+#include "platform/http/HttpSession.h"
 #include "platform/info/Info.h"
 
 #include <QDir>
-#include <QHostAddress>
 #include <QStandardPaths>
 
 namespace orvixel {
@@ -162,19 +162,13 @@ OverlayCorner overlayCornerSetting() {
   return overlayCornerFromRaw(value.toString()).value_or(OverlayCorner::bottomLeft);
 }
 
-bool isLoopbackHost(const QString& host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  QHostAddress address;
-  return address.setAddress(host) && address.isLoopback();
-}
-
 std::optional<QUrl> checkedBaseURL(const std::optional<QString>& value, bool requireHttps) {
   if (!value) return std::nullopt;
   QUrl url(*value, QUrl::StrictMode);
   if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
   // A token travels with every API request, so it never goes out in the clear except to this
   // machine (the tests' servers).
-  if (requireHttps && url.scheme() != QLatin1String("https") && !isLoopbackHost(url.host()))
+  if (requireHttps && url.scheme() != QLatin1String("https") && !http::isLoopbackHost(url.host()))
     return std::nullopt;
   QString path = url.path();
   if (path.endsWith('/')) {

@@ -164,6 +164,5 @@ const QUrl& cloudURL();
 
 // The check behind apiURL/cloudURL, without the stop: the URL to use, or nothing.
 std::optional<QUrl> checkedBaseURL(const std::optional<QString>& value, bool requireHttps);
-bool isLoopbackHost(const QString& host);
 
 }  // namespace orvixel

@@ -1,17 +1,14 @@
 #include "platform/crash/CrashReporter.h"
 
+#include "platform/http/HttpSession.h"
 #include "platform/log/Loggers.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
@@ -131,15 +128,11 @@ const Logger& crashLog() {
   return logger;
 }
 
-struct DeleteLater {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
-
 struct Reporter {
   bool running = false;
   CrashReporterOptions options;
-  std::unique_ptr<QNetworkAccessManager> network;
+  // Shared with the sends in flight, which finish on it after a close.
+  std::shared_ptr<http::HttpSession> network;
   LogSink previousSink;
   int inFlight = 0;
 };
@@ -149,18 +142,12 @@ Reporter& reporter() {
   return *instance;
 }
 
-bool isLoopback(const QString& host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
-}
-
 bool allowedEndpoint(const CrashReporterOptions& options) {
   const QUrl& url = options.endpoint;
   if (!url.isValid() || url.host().isEmpty()) return false;
   return url.scheme() == QLatin1String("https") ||
          (options.allowLoopbackHttp && url.scheme() == QLatin1String("http") &&
-          isLoopback(url.host()));
+          http::isLoopbackHost(url.host()));
 }
 
 QString defaultStoreDir() {
@@ -218,17 +205,20 @@ QCoro::Task<bool> send(CrashEvent event) {
   event.environment = r.options.environment;
   event.release = r.options.release;
   if (r.options.beforeSend) r.options.beforeSend(event);
-  QNetworkRequest request(r.options.endpoint);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  request.setTransferTimeout(30'000);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::ManualRedirectPolicy);
+  http::Request request(r.options.endpoint, "POST");
+  request.headers = {{"Content-Type", "application/json"}};
+  request.timeoutMs = 30'000;
+  request.maxRedirects = 0;  // a redirect is not an acceptance
+  request.body = QJsonDocument(event.toJson()).toJson(QJsonDocument::Compact);
+  const std::shared_ptr<http::HttpSession> network = r.network;
   ++r.inFlight;
-  ReplyPtr reply(
-      r.network->post(request, QJsonDocument(event.toJson()).toJson(QJsonDocument::Compact)));
-  if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
+  int status = 0;
+  try {
+    status = (co_await network->send(std::move(request))).status;
+  } catch (const http::TransferError&) {
+    status = 0;  // no answer came
+  }
   --r.inFlight;
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status < 200 || status >= 300) {
     crashLog().notice(QStringLiteral("crash report not accepted (%1)").arg(status));
     co_return false;
@@ -275,7 +265,7 @@ void CrashReporter::start(const std::function<void(CrashReporterOptions&)>& conf
 
   const QStringList earlier = pendingFiles();
   r.options = std::move(options);
-  r.network = std::make_unique<QNetworkAccessManager>();
+  r.network = std::make_shared<http::HttpSession>();
   r.running = true;
   r.previousSink = setLogSink([](const LogLine& line) {
     addBreadcrumb(line.category, line.message);
@@ -292,7 +282,7 @@ void CrashReporter::close() {
   setLogSink(r.previousSink);
   r.previousSink = {};
   r.running = false;
-  r.network.release()->deleteLater();  // replies still in flight finish with it
+  r.network.reset();  // sends still in flight finish on their own reference
 }
 
 void CrashReporter::captureMessage(const QString& message) {

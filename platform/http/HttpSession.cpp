@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+
 #include <coroutine>
 #include <unordered_map>
 
@@ -414,6 +416,13 @@ Response Transfer::response(const QUrl& url) const {
   return Response{int(status), headers_, body_, url};
 }
 
+QByteArray Response::header(const QByteArray& name) const {
+  QByteArray found;
+  for (const auto& [key, value] : headers)
+    if (key.compare(name, Qt::CaseInsensitive) == 0) found = value;
+  return found;
+}
+
 // ---- HttpSession ----
 
 HttpSession::HttpSession() {
@@ -434,9 +443,7 @@ QCoro::Task<Response> HttpSession::send(Request request) {
   for (int hop = 0;; ++hop) {
     Response answer = co_await once(request);
     if (!isRedirect(answer.status) || hop >= request.maxRedirects) co_return answer;
-    QByteArray location;
-    for (const auto& [name, value] : answer.headers)
-      if (name.compare("Location", Qt::CaseInsensitive) == 0) location = value;
+    const QByteArray location = answer.header("Location");
     const QUrl next = request.url.resolved(QUrl::fromEncoded(location));
     if (location.isEmpty() || !next.isValid() || !sameOrigin(next, request.url)) co_return answer;
     if (answer.status == 303 || (answer.status <= 302 && request.method == "POST")) {
@@ -457,6 +464,19 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
          a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
          a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
              b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool isLoopbackHost(const QString& host) {
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QByteArray text = host.toLatin1();
+  in_addr v4{};
+  if (inet_pton(AF_INET, text.constData(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  // An IPv6 host may carry its zone ("::1%lo"); the address is what comes before it.
+  const qsizetype zone = text.indexOf('%');
+  const QByteArray address = zone < 0 ? text : text.left(zone);
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, address.constData(), &v6) != 1) return false;
+  return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
 }
 
 }  // namespace orvixel::http

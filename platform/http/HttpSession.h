@@ -49,6 +49,9 @@ struct Response {
   HeaderList headers;  // of the final answer, as received
   QByteArray body;
   QUrl url;  // where the answer came from (after same-origin redirects)
+
+  // The value of the last header of that name (any case), empty when there is none.
+  QByteArray header(const QByteArray& name) const;
 };
 
 // No answer came: no connection, a timeout, a cancellation, an address or body file that cannot
@@ -95,5 +98,9 @@ class HttpSession {
 
 // Whether two addresses share scheme, host and port.
 bool sameOrigin(const QUrl& a, const QUrl& b);
+
+// Whether a host, as an address's `host()` gives it, names this machine: "localhost" or a
+// loopback address (127.0.0.0/8, ::1, or 127.0.0.0/8 mapped into IPv6).
+bool isLoopbackHost(const QString& host);
 
 }  // namespace orvixel::http

@@ -1,22 +1,21 @@
 #include "platform/update/Updater.h"
 
 #include "platform/defaults/Defaults.h"
+#include "platform/http/HttpSession.h"
 #include "platform/log/Loggers.h"
 #include "platform/update/Installer.h"
 #include "platform/update/Signature.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
+
+#include <limits>
 
 namespace orvixel {
 namespace {
@@ -26,21 +25,8 @@ const Logger& updateLog() {
   return logger;
 }
 
-// A reply is resumed from inside its own `finished` signal: it is deleted on the next turn of
-// the event loop, never during that emission.
-struct DeleteLater {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
-
 constexpr int kMaxRedirects = 5;
 constexpr int kTimeoutMs = 60'000;
-
-bool isLoopback(const QString& host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
-}
 
 bool isRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -71,7 +57,8 @@ std::optional<UpdaterConfig> UpdaterConfig::make(const QString& feed,
 bool UpdaterConfig::isAllowedUrl(const QUrl& url) const {
   if (!url.isValid() || url.host().isEmpty()) return false;
   if (url.scheme() == QLatin1String("https")) return true;
-  return allowLoopbackHttp && url.scheme() == QLatin1String("http") && isLoopback(url.host());
+  return allowLoopbackHttp && url.scheme() == QLatin1String("http") &&
+         http::isLoopbackHost(url.host());
 }
 
 bool UpdaterConfig::mayCarryHeaders(const QUrl& url) const {
@@ -86,7 +73,7 @@ Updater::Updater(UpdaterConfig config, UpdaterDelegate* delegate,
       delegate_(delegate),
       driver_(std::move(driver)),
       store_(store),
-      network_(std::make_unique<QNetworkAccessManager>()) {
+      network_(std::make_unique<http::HttpSession>()) {
   // A scheduled check is due once a day; the timer only looks whether one is due.
   schedule_.setInterval(60 * 60 * 1000);
   connect(&schedule_, &QTimer::timeout, this, &Updater::scheduledTick);
@@ -142,30 +129,35 @@ QCoro::Task<std::optional<QByteArray>> Updater::fetch(QUrl url, bool withHeaders
       lastError_ = QStringLiteral("refused to load ") + url.toString(QUrl::RemoveUserInfo);
       co_return std::nullopt;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(kTimeoutMs);
+    http::Request request(url);
+    request.timeoutMs = kTimeoutMs;
+    // Every hop of a redirect is checked here, whatever its origin.
+    request.maxRedirects = 0;
+    // No cap of the transport's: a download is checked against the feed's length and signature.
+    request.maxBodyBytes = std::numeric_limits<qint64>::max();
     // The headers may carry the account's credential: only the authorized host over a safe
     // scheme gets them, also after a redirect.
     if (withHeaders && config_.mayCarryHeaders(url))
       for (auto it = headers_.cbegin(); it != headers_.cend(); ++it)
-        request.setRawHeader(it.key(), it.value());
-    ReplyPtr reply(network_->get(request));
-    if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (isRedirect(status)) {
-      url = url.resolved(reply->header(QNetworkRequest::LocationHeader).toUrl());
-      continue;
-    }
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
-      lastError_ = QStringLiteral("%1 answered %2 %3")
-                       .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
-                       .arg(status)
-                       .arg(reply->errorString());
+        request.headers.emplace_back(it.key(), it.value());
+    const QString shown = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    http::Response answer;
+    try {
+      answer = co_await network_->send(std::move(request));
+    } catch (const http::TransferError& error) {
+      lastError_ = QStringLiteral("%1 answered 0 %2").arg(shown, error.description());
       co_return std::nullopt;
     }
-    co_return reply->readAll();
+    if (isRedirect(answer.status)) {
+      // A Location that is missing or not a valid address leaves the address as it was.
+      url = url.resolved(QUrl::fromEncoded(answer.header("Location"), QUrl::StrictMode));
+      continue;
+    }
+    if (answer.status != 200) {
+      lastError_ = QStringLiteral("%1 answered %2").arg(shown).arg(answer.status);
+      co_return std::nullopt;
+    }
+    co_return std::move(answer.body);
   }
   lastError_ = QStringLiteral("too many redirects");
   co_return std::nullopt;

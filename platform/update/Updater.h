@@ -16,7 +16,9 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+namespace orvixel::http {
+class HttpSession;
+}
 
 namespace orvixel {
 
@@ -150,7 +152,7 @@ class Updater : public QObject {
   UpdaterDelegate* delegate_;
   std::unique_ptr<UpdateUserDriver> driver_;
   Defaults& store_;
-  std::unique_ptr<QNetworkAccessManager> network_;
+  std::unique_ptr<http::HttpSession> network_;
   QMap<QByteArray, QByteArray> headers_;
   QTimer schedule_;
   std::optional<UpdateItem> pending_;

@@ -3,15 +3,12 @@
 
 #include "OrvixelAPI/Account.h"
 #include "OrvixelAPI/TokenStore.h"
+#include "platform/http/HttpSession.h"
 #include "tests/api/MemoryKeychain.h"
 #include "tests/support/FakeCloud.h"
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 using namespace orvixel::api;
 using namespace orvixel::api::Operations;
@@ -28,11 +25,11 @@ struct PutAnswer {
 };
 
 QCoro::Task<PutAnswer> put(QString url, QByteArray bytes) {
-  QNetworkAccessManager manager;
-  std::unique_ptr<QNetworkReply> reply(manager.put(QNetworkRequest(QUrl(url)), bytes));
-  co_await reply.get();
-  co_return PutAnswer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                      reply->rawHeader("ETag")};
+  orvixel::http::HttpSession session;
+  orvixel::http::Request request(QUrl(url), "PUT");
+  request.body = std::move(bytes);
+  const orvixel::http::Response answer = co_await session.send(std::move(request));
+  co_return PutAnswer{answer.status, answer.header("ETag")};
 }
 
 class FakeCloudModel : public orvixel::api::test::MemoryKeychainTest {

@@ -104,6 +104,18 @@ TEST_F(CrashReporterTest, StartsOnceOnlyWithASafeEndpointAndClosesCleanly) {
   EXPECT_FALSE(CrashReporter::isRunning());
 }
 
+TEST_F(CrashReporterTest, ASendInFlightAtCloseStillEnds) {
+  server.setHold(true);
+  startReporter();
+  CrashReporter::captureMessage("late error");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 5000));
+  CrashReporter::close();
+  EXPECT_EQ(CrashReporter::sendsInFlight(), 1);
+  server.releaseHeld();
+  EXPECT_TRUE(QTest::qWaitFor([] { return CrashReporter::sendsInFlight() == 0; }, 5000));
+  EXPECT_EQ(server.requests().size(), 1);
+}
+
 TEST_F(CrashReporterTest, ReportedErrorsAreSentAtOnceWithRecentLines) {
   server.setStatus(200);
   startReporter();

@@ -1,5 +1,5 @@
 // The HTTP session against a local stub server: streamed file bodies with progress, and which
-// redirects are followed.
+// redirects are followed; and which hosts count as this machine.
 
 #include "platform/http/HttpSession.h"
 #include "tests/support/RunTask.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using orvixel::http::HttpSession;
+using orvixel::http::isLoopbackHost;
 using orvixel::http::Request;
 using orvixel::http::Response;
 using orvixel::http::TransferError;
@@ -98,6 +99,31 @@ TEST(HttpSession, FollowsRedirectsOnlyWithinItsOrigin) {
     EXPECT_EQ(second.method, c.method);
     EXPECT_EQ(second.body, c.keepsBody ? QByteArray("{\"a\":1}") : QByteArray());
     EXPECT_EQ(second.headers.contains("content-type"), c.keepsBody);
+  }
+}
+
+TEST(HttpSession, LoopbackHostsAreThoseOfThisMachineOnly) {
+  const std::pair<const char*, bool> cases[] = {
+      {"localhost", true},
+      {"LocalHost", true},
+      {"127.0.0.1", true},
+      {"127.255.3.4", true},
+      {"::1", true},
+      {"::1%lo", true},
+      {"::ffff:127.0.0.2", true},
+      {"128.0.0.1", false},
+      {"126.255.255.255", false},
+      {"::", false},
+      {"::ffff:10.0.0.1", false},
+      {"0.0.0.0", false},
+      {"localhost.example", false},
+      {"example.org", false},
+      {"", false},
+      {"127.0.0.1.example", false},
+  };
+  for (const auto& [host, loopback] : cases) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(isLoopbackHost(QString::fromLatin1(host)), loopback);
   }
 }
 

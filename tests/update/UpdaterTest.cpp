@@ -260,6 +260,23 @@ TEST_F(UpdaterTest, UpToDateIsShownOnlyWhenTheUserAsked) {
   EXPECT_TRUE(delegate.calls.isEmpty());
 }
 
+TEST_F(UpdaterTest, AFeedThatGivesNoAnswerIsAnErrorShownOnlyWhenTheUserAsked) {
+  server.setResponder([](const StubHttpServer::Request&) {
+    StubHttpServer::Response response;
+    response.drop = true;
+    return response;
+  });
+  auto updater = makeUpdater();
+  test::runTask(updater->check(false));
+  EXPECT_TRUE(driver->shown.isEmpty());
+  EXPECT_TRUE(updater->lastError().contains(server.url("/feed.xml").toString()))
+      << updater->lastError().toStdString();
+  test::runTask(updater->check(true));
+  ASSERT_EQ(driver->shown.size(), 1);
+  EXPECT_TRUE(driver->shown[0].startsWith("error the update feed could not be loaded"));
+  EXPECT_FALSE(updater->pendingUpdate());
+}
+
 TEST_F(UpdaterTest, FeedHeadersGoOnlyToTheAuthorizedHost) {
   delegate.headers = {{"Authorization", "Bearer secret-token"}};
   driver = nullptr;
