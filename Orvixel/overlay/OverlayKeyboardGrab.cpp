@@ -30,6 +30,23 @@ void OverlayKeyboardGrab::moveTo(QWindow* window) {
   // do), so asking again, even for the same window, takes the keyboard anew.
   release();
   window_ = window;
+  if (window_ && QCoreApplication::instance())
+    QCoreApplication::instance()->installEventFilter(&redirect_);
+  attemptsLeft_ = kAttempts;
+  attempt();
+}
+
+// The server ends a grab when its window is unmapped, as a screen grab that takes our own
+// windows off the screen for a moment does; the grab is taken again once the window is back.
+void OverlayKeyboardGrab::exposureChanged() {
+  if (!window_) return;
+  if (!window_->isExposed()) {
+    if (held_) host_.releaseKeyboard(window_);
+    held_ = false;
+    retry_.stop();
+    return;
+  }
+  if (held_) return;
   attemptsLeft_ = kAttempts;
   attempt();
 }
@@ -40,8 +57,6 @@ void OverlayKeyboardGrab::attempt() {
     return;
   }
   held_ = host_.grabKeyboard(window_);
-  if (held_ && QCoreApplication::instance())
-    QCoreApplication::instance()->installEventFilter(&redirect_);
   if (held_ || --attemptsLeft_ <= 0)
     retry_.stop();
   else if (!retry_.isActive())
@@ -57,6 +72,10 @@ void OverlayKeyboardGrab::release() {
 
 bool OverlayKeyboardGrab::Redirect::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::Expose && watched == grab_.window_) {
+    grab_.exposureChanged();
+    return false;
+  }
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
   // Only the window's own delivery is re-addressed; widgets inside get theirs from it.
   auto* target = qobject_cast<QWindow*>(watched);

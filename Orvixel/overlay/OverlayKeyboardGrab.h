@@ -14,7 +14,8 @@ class OverlayHost;
 // When another client holds the keyboard (a shortcut still being released) the grab is retried
 // for a short while. While it holds the keyboard, key events that Qt hands to another of our
 // windows (the one the server last focused, which the grab does not change) go to the grabbing
-// window instead.
+// window instead. When the server drops the grab because the window was unmapped for a
+// moment, it is taken again as soon as the window shows.
 class OverlayKeyboardGrab {
  public:
   OverlayKeyboardGrab(OverlayHost& host, QWindow* window);
@@ -30,8 +31,10 @@ class OverlayKeyboardGrab {
  private:
   void attempt();
   void release();
+  void exposureChanged();
 
-  // Re-addresses key events meant for our other windows while the grab is held.
+  // Re-addresses key events meant for our other windows while the grab is held, and follows
+  // the grabbing window's exposure.
   class Redirect : public QObject {
    public:
     explicit Redirect(OverlayKeyboardGrab& grab) : grab_(grab) {}

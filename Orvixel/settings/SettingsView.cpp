@@ -22,6 +22,8 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -51,6 +53,23 @@ QWidget* notYet() {
   page->addRow(makeHint(QStringLiteral("These settings are not available yet.")));
   return page;
 }
+
+// A pane button of the toolbar. Only the shown pane's button stands out: the hover bevel of an
+// auto-raised button looks like the selected one, so a pointer resting on another button (as
+// when the window opens under it) would show two panes selected.
+class PaneButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_MouseOver;
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+  }
+};
 
 QWidget* makePane(const QString& tag, const SettingsHooks& hooks) {
   if (tag == QLatin1String("general")) return new GeneralTab(hooks);
@@ -165,7 +184,7 @@ void SettingsView::addToolbarButtons() {
   QFont small = font();
   small.setPointSizeF(small.pointSizeF() * 0.9);
   for (int i = 0; i < tabs_->count(); ++i) {
-    auto* button = new QToolButton(toolbar_);
+    auto* button = new PaneButton(toolbar_);
     button->setObjectName(QStringLiteral("tab-") + tags().at(i));
     button->setText(tabs_->tabText(i));
     button->setIcon(tabs_->tabIcon(i));

@@ -89,6 +89,15 @@ class Observer {
     const xcb_window_t* kids = xcb_query_tree_children(tree.get());
     return std::vector<xcb_window_t>(kids, kids + xcb_query_tree_children_length(tree.get()));
   }
+  // Unmaps or maps a window from outside, as the screen grab does with our own windows.
+  void setMapped(xcb_window_t w, bool mapped) {
+    if (mapped)
+      xcb_map_window(c_, w);
+    else
+      xcb_unmap_window(c_, w);
+    xcb::Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
   // Whether this client can take the keyboard, i.e. nobody else holds it.
   bool keyboardFree() {
     const xcb::Reply<xcb_grab_keyboard_reply_t> r(
@@ -220,6 +229,26 @@ TEST_F(OverlayX11Test, KeysReachTheOverlayWhileOurWindowHasFocus) {
   ASSERT_TRUE(run("xdotool mousemove 700 700"));
   auto task = overlay->begin(SelectionMode::area, Clock::now());
   ASSERT_NO_FATAL_FAILURE(waitShown());
+  ASSERT_TRUE(run("xdotool key Escape"));
+  EXPECT_EQ(runTask(std::move(task)), SelectionResult::cancelled());
+  EXPECT_TRUE(x.keyboardFree());
+}
+
+// The server drops a grab whose window is unmapped; the screen grab of a held selection takes
+// our panels off for a moment, and keys must still reach the overlay afterwards.
+TEST_F(OverlayX11Test, KeysStillReachTheOverlayAfterItsPanelsWereTakenOff) {
+  ASSERT_TRUE(run("xdotool mousemove 700 700"));
+  auto task = overlay->begin(SelectionMode::area, Clock::now());
+  ASSERT_NO_FATAL_FAILURE(waitShown());
+  std::vector<QWindow*> panels;
+  for (OverlayView* v : overlay->views())
+    if (v->window()->isVisible()) panels.push_back(v->window()->windowHandle());
+  ASSERT_FALSE(panels.empty());
+  for (QWindow* w : panels) x.setMapped(w->winId(), false);
+  ASSERT_TRUE(test::eventually([&] { return !panels.front()->isExposed(); }));
+  for (QWindow* w : panels) x.setMapped(w->winId(), true);
+  for (QWindow* w : panels) ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(test::eventually([&] { return !x.keyboardFree(); })) << "the grab was taken again";
   ASSERT_TRUE(run("xdotool key Escape"));
   EXPECT_EQ(runTask(std::move(task)), SelectionResult::cancelled());
   EXPECT_TRUE(x.keyboardFree());

@@ -64,6 +64,30 @@ TEST_F(SettingsViewTest, TenLabelledPanesAtAFixedWidthWithHeightFollowingThePane
   EXPECT_LT(view.height(), generalSection) << "the window follows the recording section shown";
 }
 
+// The pointer resting on a pane button must not make it look like a second selected pane.
+TEST_F(SettingsViewTest, OnlyTheShownPanesButtonLooksSelected) {
+  SettingsView view;
+  view.show();
+  view.tabs()->setCurrentIndex(SettingsView::tags().indexOf("about"));
+  auto* general = child<QToolButton>(view, "tab-general");
+  auto* about = child<QToolButton>(view, "tab-about");
+  ASSERT_TRUE(general && about);
+  EXPECT_TRUE(about->isChecked());
+  EXPECT_FALSE(general->isChecked());
+
+  // What the style reads as the pointer being over the button, set directly: moving the
+  // offscreen pointer does not always deliver the leave.
+  general->setAttribute(Qt::WA_UnderMouse, true);
+  const QImage hovered = general->grab().toImage();
+  general->setAttribute(Qt::WA_UnderMouse, false);
+  EXPECT_TRUE(general->grab().toImage() == hovered);
+
+  const QImage selected = about->grab().toImage();
+  general->click();
+  EXPECT_FALSE(about->isChecked());
+  EXPECT_FALSE(about->grab().toImage() == selected) << "the selected look goes with the selection";
+}
+
 TEST_F(SettingsViewTest, MissingIconArtworkGivesNoIcon) {
   EXPECT_TRUE(settings::settingsTabIcon("no-such-icon", Qt::black).isNull());
   const QIcon icon = settings::settingsTabIcon("settings", Qt::black);
