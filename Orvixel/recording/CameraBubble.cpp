@@ -1,5 +1,7 @@
 #include "Orvixel/recording/CameraBubble.h"
 
+#include "Orvixel/recording/ClearGround.h"
+
 #include "Orvixel/core/Prefs.h"
 #include "platform/camera/CameraFeed.h"
 #include "platform/defaults/Defaults.h"
@@ -47,10 +49,7 @@ class BubbleView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setRenderHint(QPainter::Antialiasing);
+    clearGround(p, rect());
     const QRectF bounds = QRectF(rect());
     const double radius = bubble_.round() ? bounds.width() / 2 : CameraBubble::kRectangleRadius;
     QPainterPath outline;

@@ -1,5 +1,7 @@
 #include "Orvixel/recording/ClickRipples.h"
 
+#include "Orvixel/recording/ClearGround.h"
+
 #include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/geometry/ScreenInfo.h"
@@ -67,10 +69,7 @@ class RippleView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setRenderHint(QPainter::Antialiasing);
+    clearGround(p, rect());
     const bool composited = composited_;
     for (const Ring& ring : rings_) {
       const ClickRipples::Look look = ClickRipples::lookAt(ring.age.nsecsElapsed() / 1e9);

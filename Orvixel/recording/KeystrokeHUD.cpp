@@ -1,5 +1,7 @@
 #include "Orvixel/recording/KeystrokeHUD.h"
 
+#include "Orvixel/recording/ClearGround.h"
+
 #include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/geometry/ScreenInfo.h"
@@ -122,13 +124,10 @@ class KeysView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    clearGround(p, rect());
     const bool composited = composited_;
     if (shown_.isEmpty() || (!composited && !model_.visible())) return;
     p.setOpacity(composited ? opacity_ : 1);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF label = labelRect();
     p.setPen(Qt::NoPen);
     p.setBrush(composited ? QColor(0, 0, 0, int(0.72 * 255)) : QColor(28, 28, 28));

@@ -1,5 +1,7 @@
 #include "Orvixel/recording/RecordingBorder.h"
 
+#include "Orvixel/recording/ClearGround.h"
+
 #include "Orvixel/core/Prefs.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/geometry/ScreenInfo.h"
@@ -24,10 +26,7 @@ class FrameView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setRenderHint(QPainter::Antialiasing);
+    clearGround(p, rect());
     QPen pen(QColor(255, 59, 48, int(0.85 * 255)), 2);
     pen.setDashPattern({6.0 / 2, 4.0 / 2});  // Qt measures dashes in pen widths
     pen.setCapStyle(Qt::FlatCap);
