@@ -15,15 +15,19 @@ namespace {
 
 constexpr qint64 kMaxImageBytes = 512LL * 1024 * 1024;
 
-// The whole file, when it is there, fits in memory and decodes as an image.
-std::optional<QByteArray> readImageFile(const QString& path) {
+// The whole file, when it is there, fits in memory and decodes as the image `format` its type
+// on the clipboard names. Naming the format keeps the reader from trying (and loading) every
+// image codec on the data.
+std::optional<QByteArray> readImageFile(const QString& path, const QByteArray& format) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageBytes) return std::nullopt;
   QByteArray bytes = file.readAll();
   if (bytes.isEmpty()) return std::nullopt;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
-  if (!QImageReader(&buffer).canRead()) return std::nullopt;
+  QImageReader reader(&buffer, format);
+  reader.setAutoDetectImageFormat(false);
+  if (!reader.canRead()) return std::nullopt;
   return bytes;
 }
 
@@ -43,7 +47,7 @@ bool copyFileToPasteboard(const QUrl& fileUrl) {
   if (mode != "file" && mode != "image") mode = QStringLiteral("fileAndImage");
   auto item = std::make_unique<QMimeData>();
   if (mode != "file" && type) {
-    const auto bytes = readImageFile(path);
+    const auto bytes = readImageFile(path, QFileInfo(path).suffix().toLatin1());
     if (!bytes) return false;
     item->setData(*type, *bytes);
   }

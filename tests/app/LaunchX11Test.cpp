@@ -1,5 +1,6 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/FakeTrayHost.h"
+#include "tests/support/X11Probe.h"
 #include "tests/support/XdoTool.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,6 +31,7 @@ constexpr const char* kBusName = "app.orvixel.Orvixel";
 
 using test::eventually;
 using test::TrayHost;
+using test::xdotool;
 
 class LaunchX11 : public testing::Test {
  protected:
@@ -83,6 +87,34 @@ class LaunchX11 : public testing::Test {
     QFile file(folder + "/defaults.json");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(json);
+  }
+  QJsonValue stored(const QString& key) const {
+    QFile file(home_.filePath("XDG_CONFIG_HOME") + "/Orvixel/defaults.json");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(key);
+  }
+  static WId settingsWindow() {
+    const QString found =
+        test::xdotoolOutput({"search", "--onlyvisible", "--name", "Orvixel Settings"});
+    return found.section('\n', 0, 0).toULongLong();
+  }
+  // Listed by the window manager and not asking taskbars to leave it out.
+  static bool inTaskbar(WId window) {
+    return test::xprop({"-root", "_NET_CLIENT_LIST"})
+               .contains(QStringLiteral("0x%1").arg(window, 0, 16)) &&
+           !test::windowState(window).contains("_NET_WM_STATE_SKIP_TASKBAR");
+  }
+  // Clicks at a point of the window's client area.
+  static testing::AssertionResult clickAt(WId window, int x, int y) {
+    const QString shell =
+        test::xdotoolOutput({"getwindowgeometry", "--shell", QString::number(window)});
+    int left = 0, top = 0;
+    for (const QString& line : shell.split('\n')) {
+      if (line.startsWith("X=")) left = line.mid(2).toInt();
+      if (line.startsWith("Y=")) top = line.mid(2).toInt();
+    }
+    return xdotool(
+        {"mousemove", "--sync", QString::number(left + x), QString::number(top + y), "click", "1"});
   }
   static bool windowTitled(const QString& title) {
     return !test::xdotoolOutput({"search", "--onlyvisible", "--name", title}).isEmpty();
@@ -162,6 +194,51 @@ TEST_F(LaunchX11, AStartWithoutUrlsOpensTheSettingsWhenNoWindowIsShown) {
   EXPECT_EQ(startAgain({}), 0);
   EXPECT_TRUE(eventually([] { return windowTitled("Orvixel Settings"); }))
       << output().toStdString();
+}
+
+// A user's round through the settings window: opened by URL and by a second start, in the
+// taskbar only while open, and what was changed in it still stored after a restart.
+TEST_F(LaunchX11, TheSettingsWindowDrivenFromOutsideKeepsItsChangesAcrossARestart) {
+  writeUserDefaults(R"({"urlSchemeAPI": true})");
+  startFirst();
+  EXPECT_EQ(startAgain({"orvixel://open-settings"}), 0);
+  WId window = 0;
+  ASSERT_TRUE(eventually([&] { return (window = settingsWindow()) != 0; }))
+      << output().toStdString();
+  EXPECT_TRUE(eventually([&] { return inTaskbar(window); }));
+
+  ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(window)}));
+  // Where the controls sit in the 700-point window under the test desktop's fonts.
+  ASSERT_TRUE(clickAt(window, 146, 98));  // General: "Play sounds"
+  EXPECT_TRUE(eventually([&] {
+    return stored("captureSound") == QJsonValue(false) && stored("playSounds") == QJsonValue(false);
+  }));
+  ASSERT_TRUE(xdotool({"key", "ctrl+Tab", "ctrl+Tab"}));
+  EXPECT_TRUE(eventually([&] { return stored("settingsTab") == QJsonValue("shortcuts"); }));
+  ASSERT_TRUE(clickAt(window, 589, 118));  // Shortcuts: "Toggle Desktop Icons"
+  ASSERT_TRUE(xdotool({"key", "ctrl+alt+shift+k"}));
+  EXPECT_TRUE(eventually(
+      [&] { return stored("shortcut.toggleDesktopIcons") == QJsonValue("Ctrl+Alt+Shift+K"); }));
+
+  ASSERT_TRUE(xdotool({"key", "alt+F4"}));
+  EXPECT_TRUE(eventually([&] { return !inTaskbar(window) && settingsWindow() == 0; }));
+  EXPECT_EQ(startAgain({}), 0);
+  ASSERT_TRUE(eventually([&] { return (window = settingsWindow()) != 0; }));
+  EXPECT_TRUE(eventually([&] { return inTaskbar(window); }));
+  ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(window)}));
+  ASSERT_TRUE(xdotool({"key", "alt+F4"}));
+  EXPECT_TRUE(eventually([&] { return !inTaskbar(window) && settingsWindow() == 0; }));
+
+  first_.terminate();
+  ASSERT_TRUE(first_.waitForFinished(10000));
+  ASSERT_TRUE(eventually([] { return !busNameOwned(); }));
+  startFirst();
+  EXPECT_EQ(startAgain({}), 0);
+  EXPECT_TRUE(eventually([] { return settingsWindow() != 0; })) << output().toStdString();
+  EXPECT_EQ(stored("captureSound"), QJsonValue(false));
+  EXPECT_EQ(stored("playSounds"), QJsonValue(false));
+  EXPECT_EQ(stored("settingsTab"), QJsonValue("shortcuts"));
+  EXPECT_EQ(stored("shortcut.toggleDesktopIcons"), QJsonValue("Ctrl+Alt+Shift+K"));
 }
 
 TEST_F(LaunchX11, UnderATestHostOnlyTheDefaultsAreRegistered) {

@@ -93,8 +93,14 @@ TEST_F(PasteboardTest, UnreadableImageFailsAndLeavesTheClipboardAlone) {
   ASSERT_TRUE(copy(good, "fileAndImage"));
   const int writes = board->writes();
   const QString broken = writeFile("broken.png", "not a png");
+  // A picture of another format would go on the clipboard under the wrong type.
+  const QString mislabelled = dir.filePath("photo.png");
+  QImage photo(8, 4, QImage::Format_RGB32);
+  photo.fill(Qt::blue);
+  ASSERT_TRUE(photo.save(mislabelled, "JPEG"));
   for (const char* mode : {"image", "fileAndImage"}) {
     EXPECT_FALSE(copy(broken, mode)) << mode;
+    EXPECT_FALSE(copy(mislabelled, mode)) << mode;
     EXPECT_FALSE(copy(dir.filePath("missing.gif"), mode)) << mode;
   }
   EXPECT_EQ(board->writes(), writes);
