@@ -16,6 +16,8 @@
 #include "platform/imageio/PngEncoder.h"
 #include "platform/session/DesktopOpener.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
@@ -94,8 +96,17 @@ void EditorController::saveAs() {
 
 // The bytes are the capture file's own, whatever extension was typed. The capture's own file is
 // already current after the commit; any other file is replaced only once the copy is complete.
+// The files the library keeps beside the capture are refused: writing the annotated picture over
+// the unannotated original would draw every annotation twice on the next edit.
 void EditorController::finishSaveAs(const QString& chosen) {
   const QString source = library_.captureFilePath(record_);
+  const QStringList kept = library_.sidecarFiles(record_);
+  if (std::any_of(kept.begin(), kept.end(),
+                  [&chosen](const QString& file) { return sameFile(chosen, file); })) {
+    model_->setStatus(
+        QStringLiteral("Couldn't save: the library keeps that file for this capture"));
+    return;
+  }
   try {
     if (!sameFile(chosen, source)) copyReplacing(source, chosen);
     model_->setStatus(QStringLiteral("Saved"));

@@ -199,14 +199,19 @@ CaptureRecord Library::saveEditedCapture(const CaptureRecord& record, const QIma
   return updated;
 }
 
-void Library::deleteCaptureFiles(const CaptureRecord& record) const {
+QStringList Library::sidecarFiles(const CaptureRecord& record) const {
   const QString sidecar = captures_ + QChar('/') + record.id;
-  for (const QString& path :
-       {captureFilePath(record), thumbnailPath(record.id), sidecar + QStringLiteral(".orig.png"),
-        sidecar + QStringLiteral(".json"), sidecar + QStringLiteral(".json.bad"),
-        sidecar + QStringLiteral(".poster.jpg"), sidecar + QStringLiteral(".cursor.json")}) {
-    QFile::remove(path);
-  }
+  return {thumbnailPath(record.id),
+          sidecar + QStringLiteral(".orig.png"),
+          sidecar + QStringLiteral(".json"),
+          sidecar + QStringLiteral(".json.bad"),
+          sidecar + QStringLiteral(".poster.jpg"),
+          sidecar + QStringLiteral(".cursor.json")};
+}
+
+void Library::deleteCaptureFiles(const CaptureRecord& record) const {
+  QFile::remove(captureFilePath(record));
+  for (const QString& path : sidecarFiles(record)) QFile::remove(path);
 }
 
 void Library::deleteCapture(const CaptureRecord& record) const {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <QSet>
 
@@ -56,6 +57,9 @@ class Library {
   // the editor document id.json and the thumbnail, then updates the row's size.
   CaptureRecord saveEditedCapture(const CaptureRecord& record, const QImage& flattened,
                                   const QJsonObject& document, double scale) const;
+  // The thumbnail and sidecars the library keeps beside a capture's file (whether or not they
+  // exist yet): the unannotated original, the editor document, the poster, the pointer track.
+  QStringList sidecarFiles(const CaptureRecord& record) const;
   // Removes the capture file, thumbnail and sidecars that exist; never fails; the row stays.
   void deleteCaptureFiles(const CaptureRecord& record) const;
   // Deletes a capture the user asked to delete: its files, then its row. Throws when the row

@@ -103,6 +103,16 @@ TEST_F(EditorTest, SaveAsOntoTheCaptureItselfKeepsItAndAFailedCopyKeepsTheTarget
   EXPECT_EQ(editor->model().status(), QStringLiteral("Saved"));
   EXPECT_EQ(hashOf(own), before);
 
+  // The unannotated original beside it is refused and left as it was.
+  const QString original = sidecar(record, ".orig.png");
+  ASSERT_TRUE(QFileInfo::exists(original));
+  const QByteArray originalBefore = hashOf(original);
+  prompts->answers = {original};
+  editor->saveAs();
+  ASSERT_TRUE(editor->model().status());
+  EXPECT_TRUE(editor->model().status()->startsWith("Couldn't save: "));
+  EXPECT_EQ(hashOf(original), originalBefore);
+
   // The existing file at the target is replaced only by a complete copy.
   const QString target = saveDir.filePath("old.png");
   QFile old(target);
