@@ -123,6 +123,10 @@ TEST_F(RecorderX11Test, AnAnimationWithSoundBecomesAPlayableMovieOfTheRecordedLe
 }
 
 TEST_F(RecorderX11Test, AStillScreenStillGivesTheWholeLengthAndOwnWindowsAreLeftOut) {
+  // The screen source keeps other windows' pixels off-screen from the moment it starts, as the
+  // program's does from launch. Started after the windows were drawn, it would hold what lay
+  // on top of them until they draw again, which under load comes after the recording's start.
+  const uint32_t display = firstDisplay();
   auto backdrop = test::showSolid(Qt::darkGreen, QRect(0, 0, 300, 300));
   auto own = test::showSolid(Qt::red, QRect(100, 100, 100, 100));
   RecordingOptions options;
@@ -130,7 +134,7 @@ TEST_F(RecorderX11Test, AStillScreenStillGivesTheWholeLengthAndOwnWindowsAreLeft
   options.systemAudio = false;
   options.visibleWindows << uint32_t(backdrop->winId());
   const auto result =
-      record(RecordingTarget::ofArea(firstDisplay(), QRectF(0, 0, 300, 300)), options, 2000);
+      record(RecordingTarget::ofArea(display, QRectF(0, 0, 300, 300)), options, 2000);
   ASSERT_TRUE(result);
   EXPECT_LE(result->stats.frames, 3);  // nothing moved
   EXPECT_NEAR(test::probeMovie(result->rawPath).duration, 2.0, 0.2);
