@@ -152,7 +152,11 @@ void InlineSession::applyImage(const QImage& image, const QRectF& r, OverlayView
   model_->rebase(image, dx, dy);
   rect_ = r;
   placeCanvas(view);
-  if (canvas_) canvas_->show();
+  if (canvas_) {
+    canvas_->show();
+    // Hiding it during the reshape passed the focus on; keys the session declines go to it.
+    if (!model_->isEditingText()) canvas_->setFocus(Qt::OtherFocusReason);
+  }
   if (bar_ && bar_->place) bar_->place(bar_);
 }
 

@@ -230,6 +230,9 @@ TEST_F(InlineAnnotationTest, MovedSelectionIsCapturedAgainAndAnnotationsKeepThei
 
   // Grab the dimmed screen beside the selection and move it 10 right and 20 up.
   OverlayView* v = view(22);
+  // As on a desktop that gives the grabbing panel the focus: hiding the canvas passes it on.
+  QApplication::setActiveWindow(v->window());
+  ASSERT_EQ(QApplication::focusWidget(), s->canvas());
   test::press(v, {700, 700});
   test::dragTo(v, {710, 720});
   EXPECT_FALSE(s->canvas()->isVisible()) << "hidden while the area changes";
@@ -238,6 +241,7 @@ TEST_F(InlineAnnotationTest, MovedSelectionIsCapturedAgainAndAnnotationsKeepThei
   EXPECT_EQ(grabs[0].rect, QRectF(1920 + 110, 320, 400, 200));
   grabs[0].answer.resume(solid(QSize(800, 400), Qt::white));
   ASSERT_TRUE(test::eventually([&] { return s->canvas()->isVisible(); }));
+  EXPECT_EQ(QApplication::focusWidget(), s->canvas()) << "keys reach the canvas again";
 
   EXPECT_EQ(s->rect(), QRectF(110, 320, 400, 200));
   EXPECT_EQ(model.base().pixelColor(0, 0), QColor(Qt::white));
