@@ -254,6 +254,21 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
 void SettingsView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   fitHeight();
+  focusFirstControl();
+}
+
+// The pane buttons take no focus, so a window opened from outside (a URL, a second start) would
+// have no focused control, and keys (Tab, Space, Ctrl+Tab) would reach nothing until a click.
+void SettingsView::focusFirstControl() {
+  QWidget* shown = tabs_->currentWidget();
+  if (!shown || window()->focusWidget()) return;
+  for (QWidget* w = shown->nextInFocusChain(); w && w != shown; w = w->nextInFocusChain()) {
+    if (shown->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+        w->isVisibleTo(window())) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 }  // namespace orvixel::settings

@@ -39,6 +39,7 @@ class SettingsView : public QWidget {
   void select(const QString& tag);
   void ensurePane(int index);
   void fitHeight();
+  void focusFirstControl();
 
   SettingsHooks hooks_;
   QTabWidget* tabs_;

@@ -208,6 +208,11 @@ TEST_F(LaunchX11, TheSettingsWindowDrivenFromOutsideKeepsItsChangesAcrossARestar
   EXPECT_TRUE(eventually([&] { return inTaskbar(window); }));
 
   ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(window)}));
+  // The keyboard works before any click.
+  ASSERT_TRUE(xdotool({"key", "ctrl+Tab"}));
+  EXPECT_TRUE(eventually([&] { return stored("settingsTab") == QJsonValue("wallpaper"); }));
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+Tab"}));
+  EXPECT_TRUE(eventually([&] { return stored("settingsTab") == QJsonValue("general"); }));
   // Where the controls sit in the 700-point window under the test desktop's fonts.
   ASSERT_TRUE(clickAt(window, 146, 98));  // General: "Play sounds"
   EXPECT_TRUE(eventually([&] {

@@ -7,6 +7,7 @@
 
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace orvixel::test {
 namespace {
@@ -30,6 +31,19 @@ TEST_F(SettingsViewTest, OpensOnTheStoredPaneAndStoresEachSelection) {
   EXPECT_EQ(reopened.currentTag(), "screenshots") << "a change made elsewhere shows at once";
   defaults().setValue(key::settingsTab, "no such pane");
   EXPECT_EQ(reopened.currentTag(), "general");
+}
+
+// Opened without a click (a URL, a second start), the keyboard already works in the window.
+TEST_F(SettingsViewTest, AnOpenedWindowTakesKeysBeforeAnyClick) {
+  SettingsView view;
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  QWidget* focused = view.focusWidget();
+  ASSERT_TRUE(focused);
+  EXPECT_TRUE(view.tabs()->currentWidget()->isAncestorOf(focused));
+  QTest::keyClick(focused, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(view.currentTag(), SettingsView::tags().at(1));
 }
 
 TEST_F(SettingsViewTest, TenLabelledPanesAtAFixedWidthWithHeightFollowingThePane) {
