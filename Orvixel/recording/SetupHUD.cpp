@@ -367,26 +367,24 @@ QWidget* SetupHUD::makeToggleRow() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(6, 0, 6, 0);
   layout->setSpacing(2);
+  using Model = RecordingSetupModel;
   struct Entry {
     const char* icon;
     const char* help;
-    bool (RecordingSetupModel::*get)() const;
-    void (RecordingSetupModel::*set)(bool);
+    void (*flip)(Model&);
   };
-  const Entry entries[] = {
-      {"mic", "Microphone", &RecordingSetupModel::mic, &RecordingSetupModel::setMic},
-      {"speaker", "Computer audio", &RecordingSetupModel::systemAudio,
-       &RecordingSetupModel::setSystemAudio},
+  static constexpr Entry entries[] = {
+      {"mic", "Microphone", [](Model& m) { m.setMic(!m.mic()); }},
+      {"speaker", "Computer audio", [](Model& m) { m.setSystemAudio(!m.systemAudio()); }},
       {"webcam", "Camera bubble: drag it anywhere, right-click for size and shape",
-       &RecordingSetupModel::cameraOn, &RecordingSetupModel::setCameraOn},
-      {"clicks", "Show clicks", &RecordingSetupModel::clicks, &RecordingSetupModel::setClicks},
-      {"keys", "Show keystrokes", &RecordingSetupModel::keys, &RecordingSetupModel::setKeys},
-      {"cursor", "Show the pointer", &RecordingSetupModel::cursor, &RecordingSetupModel::setCursor},
+       [](Model& m) { m.setCameraOn(!m.cameraOn()); }},
+      {"clicks", "Show clicks", [](Model& m) { m.setClicks(!m.clicks()); }},
+      {"keys", "Show keystrokes", [](Model& m) { m.setKeys(!m.keys()); }},
+      {"cursor", "Show the pointer", [](Model& m) { m.setCursor(!m.cursor()); }},
   };
   for (const Entry& e : entries) {
     auto* toggle = new HUDToggle(QString::fromLatin1(e.icon), QString::fromUtf8(e.help), row);
-    connect(toggle, &HUDToggle::clicked, this,
-            [this, get = e.get, set = e.set] { (model_.*set)(!(model_.*get)()); });
+    connect(toggle, &HUDToggle::clicked, this, [this, flip = e.flip] { flip(model_); });
     toggles_ << toggle;
     layout->addWidget(toggle, 1);
   }
