@@ -29,11 +29,6 @@ QRect pixelRegion(const QRectF& points, double scale) {
 // Work handed to runInBackground is always a named lambda, never a temporary written inside the
 // co_await expression: GCC 12 destroys such a temporary twice once the coroutine suspends.
 
-// Starts a task that nobody awaits; it finishes on its own.
-void detach(QCoro::Task<> task) {
-  Q_UNUSED(task);
-}
-
 // Puts back what a still grab took off the screen, unless the program hid it meanwhile.
 void putBackShown(ScreenSource& source, const QList<uint32_t>& takenOff,
                   const QList<OwnWindow>& own) {

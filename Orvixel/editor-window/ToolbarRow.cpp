@@ -10,6 +10,7 @@
 #include "Orvixel/editor-window/ToolbarRowHost.h"
 #include "Orvixel/editor/EditorModel.h"
 #include "Orvixel/editor/SizeStepper.h"
+#include "platform/core/Tasks.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -22,11 +23,6 @@ QHBoxLayout* row(QWidget* owner, int spacing) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
   return layout;
-}
-
-// Starts a task that nobody awaits; it finishes on its own.
-void detach(QCoro::Task<> task) {
-  Q_UNUSED(task);
 }
 
 }  // namespace

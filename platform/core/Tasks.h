@@ -29,6 +29,11 @@
 
 namespace orvixel {
 
+// Starts a task that nobody awaits; it runs to its end on its own.
+inline void detach(QCoro::Task<> task) {
+  Q_UNUSED(task);
+}
+
 // Waits through the process-wide timer source without blocking the event loop. Zero or a
 // negative length resumes on the next turn of the loop. Main thread.
 QCoro::Task<> sleepFor(std::chrono::milliseconds length);
