@@ -10,6 +10,7 @@
 #include "Orvixel/libraryui/QuickAccessController.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Error.h"
+#include "platform/imageio/ExactCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,6 +69,7 @@ void RestoreCommands::annotateFile() {
       prompts_.openImagePanel(QStringLiteral("Choose an image to annotate"));
   if (!path || path->isEmpty()) return;
   QImageReader reader(*path);
+  pinImageFormat(reader);
   const QImage image = reader.read();
   if (image.isNull()) {
     prompts_.toast(QStringLiteral("Couldn't open the image"), QFileInfo(*path).fileName(), 2.5);
