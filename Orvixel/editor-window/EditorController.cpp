@@ -15,13 +15,13 @@
 #include "platform/core/Error.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/geometry/ScreenInfo.h"
+#include "platform/imageio/PngDecoder.h"
 #include "platform/ui/TaskbarPresence.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QPushButton>
 #include <QScreen>
 
@@ -71,12 +71,12 @@ LoadedCapture loadCapture(const Library& library, const CaptureRecord& record) {
   const QString original = sidecarPath(library, record, ".orig.png");
   const bool hasOriginal = QFileInfo::exists(original);
   const QString path = hasOriginal ? original : library.captureFilePath(record);
-  QImageReader reader(path);
+  ReadImage read = readImageFile(path);
   LoadedCapture loaded;
-  loaded.image = reader.read();
+  loaded.image = std::move(read.image);
   if (loaded.image.isNull())
     throw Error(QStringLiteral("The file “%1” couldn't be opened: %2.")
-                    .arg(QFileInfo(path).fileName(), reader.errorString()));
+                    .arg(QFileInfo(path).fileName(), read.error));
   // Resolutions are stored per metre: 144 dpi reads back as 143.99 unless rounded first.
   const std::optional<int> dpi = storedHorizontalDpi(path);
   loaded.doc.version = 1;
