@@ -18,7 +18,7 @@ MediaModule& mediaModule() {
   if (!module.entry)
     throw MediaError(MediaError::Kind::other,
                      QStringLiteral("Movies are not available on this computer."));
-  return reinterpret_cast<MediaModuleEntry>(module.entry)();
+  return *reinterpret_cast<MediaModuleEntry>(module.entry)();
 }
 
 }  // namespace orvixel

@@ -43,7 +43,7 @@ class MediaModule {
 
 inline constexpr char kMediaModuleEntry[] = "orvixelMediaModule";
 inline constexpr char kMediaModuleFile[] = "orvixel-media.so";
-using MediaModuleEntry = MediaModule& (*)();
+using MediaModuleEntry = MediaModule* (*)();
 
 // The media module, opened on first use (any thread). Throws MediaError when it cannot be
 // loaded.

@@ -40,7 +40,7 @@ class Module final : public MediaModule {
 }  // namespace
 }  // namespace orvixel
 
-extern "C" __attribute__((visibility("default"))) orvixel::MediaModule& orvixelMediaModule() {
+extern "C" __attribute__((visibility("default"))) orvixel::MediaModule* orvixelMediaModule() {
   static orvixel::Module module;
-  return module;
+  return &module;
 }
