@@ -1,4 +1,4 @@
-#include "platform/media/VideoConverter.h"
+#include "platform/media/ffmpeg/FFmpegVideoConverter.h"
 
 #include <QPainter>
 
@@ -33,7 +33,7 @@ TEST(VideoConverterTest, AChangedBandGivesTheSameFrameAsAWholeConversion) {
         QRegion(100, 101, 1, 1), QRegion(10, 3, 5, 5) + QRegion(200, 230, 40, 10),
         QRegion(10, 30, 5, 5) + QRegion(10, 33, 5, 40)}) {
     SCOPED_TRACE(box.boundingRect().y());
-    VideoConverter partial(QSize(320, 240), 1), whole(QSize(320, 240), 1);
+    FFmpegVideoConverter partial(QSize(320, 240), 1), whole(QSize(320, 240), 1);
     partial.convert(scene(QRegion(), Qt::black), QRegion());
     const QImage next = scene(box, QColor(250, 120, 10));
     const ff::Frame band = partial.convert(next, box);

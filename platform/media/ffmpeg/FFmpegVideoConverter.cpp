@@ -1,12 +1,13 @@
-#include "platform/media/VideoConverter.h"
+#include "platform/media/ffmpeg/FFmpegVideoConverter.h"
 
 #include <algorithm>
 
 namespace orvixel {
 
-VideoConverter::VideoConverter(QSize output, int threads) : output_(output), threads_(threads) {}
+FFmpegVideoConverter::FFmpegVideoConverter(QSize output, int threads)
+    : output_(output), threads_(threads) {}
 
-void VideoConverter::prepare(QSize input) {
+void FFmpegVideoConverter::prepare(QSize input) {
   if (sws_ && input == input_) return;
   sws_.reset(sws_alloc_context());
   if (!sws_) throw MediaError(MediaError::Kind::other, QStringLiteral("Out of memory."));
@@ -23,7 +24,7 @@ void VideoConverter::prepare(QSize input) {
   input_ = input;
 }
 
-ff::Frame VideoConverter::takeFrame() {
+ff::Frame FFmpegVideoConverter::takeFrame() {
   auto unused = [](const AVFrame& f) {
     for (AVBufferRef* b : f.buf)
       if (b && av_buffer_get_ref_count(b) > 1) return false;
@@ -38,7 +39,7 @@ ff::Frame VideoConverter::takeFrame() {
   return ff::Frame(av_frame_clone(pool_.back().get()));
 }
 
-ff::Frame VideoConverter::convert(const QImage& image) {
+ff::Frame FFmpegVideoConverter::convert(const QImage& image) {
   QImage source = image;
   if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32 &&
       source.format() != QImage::Format_ARGB32_Premultiplied)
@@ -56,7 +57,7 @@ ff::Frame VideoConverter::convert(const QImage& image) {
   return out;
 }
 
-std::vector<std::pair<int, int>> VideoConverter::bandsOf(const QRegion& changed) const {
+std::vector<std::pair<int, int>> FFmpegVideoConverter::bandsOf(const QRegion& changed) const {
   // Bands on a fixed grid of kBand rows (even, so 4:2:0 chroma rows stay whole), merged where
   // they meet.
   const int h = output_.height();
@@ -77,7 +78,7 @@ std::vector<std::pair<int, int>> VideoConverter::bandsOf(const QRegion& changed)
   return bands;
 }
 
-void VideoConverter::convertRows(const QImage& image, AVFrame& out, int top, int rows) {
+void FFmpegVideoConverter::convertRows(const QImage& image, AVFrame& out, int top, int rows) {
   ff::Sws& context = rows == kBand ? band_ : tail_;
   context.reset(sws_getCachedContext(context.release(), output_.width(), rows, AV_PIX_FMT_BGRA,
                                      output_.width(), rows, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
@@ -92,7 +93,7 @@ void VideoConverter::convertRows(const QImage& image, AVFrame& out, int top, int
             MediaError::Kind::other, "conversion");
 }
 
-ff::Frame VideoConverter::convert(const QImage& image, const QRegion& changed) {
+ff::Frame FFmpegVideoConverter::convert(const QImage& image, const QRegion& changed) {
   const bool plain =
       last_ && !changed.isEmpty() && image.size() == output_ &&
       (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
