@@ -61,6 +61,26 @@ function(orvixel_library name)
   _orvixel_expect_targets(${name} ${ARG_LIBS})
 endfunction()
 
+# orvixel_module(NAME FILE file SOURCES... LIBS...)
+#   A facility's implementation as a shared module, opened on first use by openSharedModule()
+#   (platform/core/SharedModule.h) instead of being linked into the program: the heavy libraries
+#   it links are then mapped only when the facility is first used. It is written beside the
+#   program and installed into lib/orvixel. It links none of our static libraries (their state
+#   would exist twice): only their headers.
+function(orvixel_module name)
+  cmake_parse_arguments(ARG "" "FILE" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  # Only the entry is exported (it says so itself): the module's own calls stay inside it.
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${ARG_FILE}
+                                           LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+                                           CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_compile_options(${name} PRIVATE ${ORVIXEL_WARNINGS})
+  target_link_libraries(${name} PRIVATE Qt6::Core ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  install(TARGETS ${name} LIBRARY DESTINATION lib/orvixel)
+endfunction()
+
 # Remembers that TARGET links DEPS; every one of them must be a target once all folders are read.
 function(_orvixel_expect_targets target)
   foreach(dep IN LISTS ARGN)

@@ -47,6 +47,9 @@ CaptureEngine::CaptureEngine(QObject* parent)
 CaptureEngine::CaptureEngine(ScreenSource& source, OwnWindowList ownWindows, QObject* parent)
     : QObject(parent), source_(source), ownWindows_(std::move(ownWindows)) {
   watchOwnWindowsHiding();
+  onOwnWindowHidden(this, [this](qint64 number) {
+    if (fitsWindowNumber(number)) source_.noteHidden(uint32_t(number));
+  });
 }
 
 CaptureEngine::~CaptureEngine() {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -26,15 +27,19 @@ int levelOfFlags(Qt::WindowFlags flags) {
 
 using Clock = std::chrono::steady_clock;
 
-// How long after it was hidden a window may still show: a few frames of a compositing manager.
-constexpr std::chrono::milliseconds kJustHidden{250};
+// How long after it was hidden a window may still show: a compositing manager draws the screen
+// without it within a few frames, or a little later on a busy machine.
+constexpr std::chrono::milliseconds kJustHidden{1000};
 
-// When each of our native windows was last hidden.
+// When each of our native windows was last hidden, and who wants to hear of it.
 class HidingWatch : public QObject {
  public:
   bool justHidden(qint64 number) const {
     auto it = hiddenAt_.find(number);
     return it != hiddenAt_.end() && Clock::now() - *it < kJustHidden;
+  }
+  void listen(QObject* context, std::function<void(qint64)> hidden) {
+    listeners_.push_back({context, std::move(hidden)});
   }
 
  protected:
@@ -44,12 +49,23 @@ class HidingWatch : public QObject {
         const auto now = Clock::now();
         hiddenAt_.removeIf([now](auto it) { return now - it.value() >= kJustHidden; });
         hiddenAt_.insert(qint64(window->winId()), now);
+        tell(qint64(window->winId()));
       }
     return false;
   }
 
  private:
+  struct Listener {
+    QPointer<QObject> context;
+    std::function<void(qint64)> hidden;
+  };
+  void tell(qint64 number) {
+    listeners_.removeIf([](const Listener& l) { return !l.context; });
+    for (const Listener& l : std::as_const(listeners_)) l.hidden(number);
+  }
+
   QHash<qint64, Clock::time_point> hiddenAt_;
+  QList<Listener> listeners_;
 };
 
 HidingWatch* hidingWatch() {
@@ -106,6 +122,10 @@ QList<OwnWindow> currentOwnWindows() {
 
 void watchOwnWindowsHiding() {
   hidingWatch();
+}
+
+void onOwnWindowHidden(QObject* context, std::function<void(qint64 number)> hidden) {
+  if (HidingWatch* watch = hidingWatch()) watch->listen(context, std::move(hidden));
 }
 
 bool fitsWindowNumber(qint64 number) {

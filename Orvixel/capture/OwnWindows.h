@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QSet>
 
 #include <cstdint>
@@ -25,6 +26,9 @@ QList<OwnWindow> currentOwnWindows();
 // Starts noting when our windows are hidden, for OwnWindow::justHidden. Main thread; once is
 // enough, more calls do nothing.
 void watchOwnWindowsHiding();
+// Calls `hidden` with the native window id of each of our windows as it is hidden, until
+// `context` goes. Main thread.
+void onOwnWindowHidden(QObject* context, std::function<void(qint64 number)> hidden);
 using OwnWindowList = std::function<QList<OwnWindow>()>;
 
 // The own windows that stay visible in captures and recordings: each visible one at the

@@ -10,10 +10,10 @@
 #include "Orvixel/libraryui/QuickAccessController.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Error.h"
+#include "platform/imageio/PngDecoder.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeData>
 
 namespace orvixel {
@@ -67,8 +67,7 @@ void RestoreCommands::annotateFile() {
   const std::optional<QString> path =
       prompts_.openImagePanel(QStringLiteral("Choose an image to annotate"));
   if (!path || path->isEmpty()) return;
-  QImageReader reader(*path);
-  const QImage image = reader.read();
+  const QImage image = readImageFile(*path).image;
   if (image.isNull()) {
     prompts_.toast(QStringLiteral("Couldn't open the image"), QFileInfo(*path).fileName(), 2.5);
     return;

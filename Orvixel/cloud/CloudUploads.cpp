@@ -8,13 +8,13 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/imageio/PngDecoder.h"
 #include "platform/log/Loggers.h"
 #include "platform/sound/SoundPlayer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QUuid>
@@ -225,8 +225,7 @@ bool CloudUploads::isOpaqueImage(const QImage& image) {
 std::optional<QString> CloudUploads::makeOptimizedCopy(const QString& file) {
   const QFileInfo source(file);
   if (source.suffix() != QLatin1String("png")) return std::nullopt;
-  QImageReader reader(file);
-  const QImage image = reader.read();
+  const QImage image = readImageFile(file).image;
   if (!isOpaqueImage(image)) return std::nullopt;
   const QString copy =
       QDir(QDir::tempPath())

@@ -15,13 +15,14 @@
 #include "platform/core/Error.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/geometry/ScreenInfo.h"
+#include "platform/imageio/PngDecoder.h"
 #include "platform/ui/TaskbarPresence.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QPushButton>
 #include <QScreen>
 
@@ -71,12 +72,12 @@ LoadedCapture loadCapture(const Library& library, const CaptureRecord& record) {
   const QString original = sidecarPath(library, record, ".orig.png");
   const bool hasOriginal = QFileInfo::exists(original);
   const QString path = hasOriginal ? original : library.captureFilePath(record);
-  QImageReader reader(path);
+  ReadImage read = readImageFile(path);
   LoadedCapture loaded;
-  loaded.image = reader.read();
+  loaded.image = std::move(read.image);
   if (loaded.image.isNull())
     throw Error(QStringLiteral("The file “%1” couldn't be opened: %2.")
-                    .arg(QFileInfo(path).fileName(), reader.errorString()));
+                    .arg(QFileInfo(path).fileName(), read.error));
   // Resolutions are stored per metre: 144 dpi reads back as 143.99 unless rounded first.
   const std::optional<int> dpi = storedHorizontalDpi(path);
   loaded.doc.version = 1;
@@ -143,17 +144,21 @@ int EditorController::openCount() {
 }
 
 void EditorController::applyWindowPrefs() {
-  bool anyWindow = false;
+  EditorWindow* anyWindow = nullptr;
   for (EditorController* controller : editors()) {
     if (!controller->window_) continue;
-    anyWindow = true;
+    anyWindow = controller->window_;
     controller->window_->setKeptOnTop(defaults().boolValue(key::annOnTop));
   }
   if (!anyWindow || !defaults().boolValue(key::annDockIcon)) {
     if (neighbours().updateDockIconPolicy) neighbours().updateDockIconPolicy();
     return;
   }
-  taskbarOf(neighbours()).setPolicy(ActivationPolicy::Regular);
+  Taskbar& taskbar = taskbarOf(neighbours());
+  taskbar.setPolicy(ActivationPolicy::Regular);
+  // Activating the program: while one of its windows has the focus (Settings, say) it is active
+  // already and that window keeps it; otherwise an editor window is brought forward for it.
+  if (!QApplication::activeWindow()) taskbar.activate(anyWindow);
 }
 
 void EditorController::setNeighbours(EditorNeighbours neighbours) {

@@ -11,7 +11,6 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/ClickRipples.h"
-#include "Orvixel/recording/FinalPass.h"
 #include "Orvixel/recording/GifEncoding.h"
 #include "Orvixel/recording/KeystrokeHUD.h"
 #include "Orvixel/recording/Recorder.h"
@@ -20,6 +19,7 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/geometry/ScreenInfo.h"
+#include "platform/media/MediaModule.h"
 #include "platform/screen/ScreenSource.h"
 #include "platform/ui/FloatingPanel.h"
 
@@ -226,7 +226,7 @@ void recordOurs(benchmark::State& state, Decorations decorations) {
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     if (!result) return state.SkipWithError("nothing recorded");
     const QString mp4 = work().filePath("ours.mp4");
-    exportMP4(raw, mp4);
+    mediaModule().exportMP4(raw, mp4);
     report(state, cpuOf(after) - cpuOf(before), mp4);
     state.counters["dropped"] = double(result->stats.droppedFrames);
   }

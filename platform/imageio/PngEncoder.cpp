@@ -1,5 +1,7 @@
 #include "platform/imageio/PngEncoder.h"
 
+#include "platform/imageio/PngStripes.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageWriter>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace orvixel {
@@ -47,10 +50,11 @@ quint32 signedSum(const uchar* bytes, qsizetype n) {
 }
 
 // One row under each filter type, keeping the one whose bytes, read as signed, sum smallest.
-// `above` is the row before (zeros for the first row). Each filter is one plain loop the compiler
-// can vectorize; the first pixel, with no left neighbour, is done apart.
-void filterRow(const uchar* row, const uchar* above, qsizetype rowBytes, int bpp, char* out,
-               std::vector<uchar> (&scratch)[5]) {
+// `above` is the row before (zeros for the first row). Only None and Sub are tried when
+// `ownRowsOnly`, so the row unfilters without the one above. Each filter is one plain loop the
+// compiler can vectorize; the first pixel, with no left neighbour, is done apart.
+void filterRow(const uchar* row, const uchar* above, qsizetype rowBytes, int bpp, bool ownRowsOnly,
+               char* out, std::vector<uchar> (&scratch)[5]) {
   for (auto& s : scratch) s.resize(size_t(rowBytes));
   uchar* sub = scratch[1].data();
   uchar* up = scratch[2].data();
@@ -76,7 +80,7 @@ void filterRow(const uchar* row, const uchar* above, qsizetype rowBytes, int bpp
   const uchar* filtered[5] = {row, sub, up, average, paethed};
   int best = 0;
   quint32 bestSum = signedSum(row, rowBytes);
-  for (int f = 1; f < 5; ++f) {
+  for (int f = 1; f < (ownRowsOnly ? 2 : 5); ++f) {
     const quint32 sum = signedSum(filtered[f], rowBytes);
     if (sum < bestSum) {
       bestSum = sum;
@@ -111,7 +115,10 @@ bool compressStripe(const QImage& image, QImage::Format pngFormat, int bytesPerP
   char* out = filtered.data();
   for (int y = 0; y < stripe.rows; ++y) {
     const uchar* above = y + offset > 0 ? pixels.constScanLine(y + offset - 1) : zeros.data();
-    filterRow(pixels.constScanLine(y + offset), above, rowBytes, bytesPerPixel, out, scratch);
+    // A stripe after the first opens with a row that needs nothing of the stripe before.
+    const bool ownRowsOnly = y == 0 && offset == 1;
+    filterRow(pixels.constScanLine(y + offset), above, rowBytes, bytesPerPixel, ownRowsOnly, out,
+              scratch);
     out += rowBytes + 1;
   }
   stripe.length = uLong(filtered.size());
@@ -136,12 +143,26 @@ bool compressStripe(const QImage& image, QImage::Format pngFormat, int bytesPerP
   return done;
 }
 
+struct CompressedRows {
+  QByteArray idat;        // the zlib stream
+  QByteArray stripeList;  // where its stripes lie, for readers that inflate them side by side
+};
+
+QByteArray stripeList(const std::vector<Stripe>& stripes) {
+  QByteArray data;
+  data.append(char(pngstripes::kVersion));
+  putBigEndian(data, quint32(stripes.size()));
+  for (const Stripe& stripe : stripes) {
+    putBigEndian(data, quint32(stripe.deflated.size()));
+    putBigEndian(data, quint32(stripe.rows));
+  }
+  return data;
+}
+
 // The zlib stream of the filtered rows, compressed stripe by stripe on the thread pool, or
 // empty when any stripe failed.
-QByteArray compressedRows(const QImage& image, QImage::Format pngFormat, int bytesPerPixel,
-                          int level) {
-  const int threads = std::max(1, QThread::idealThreadCount());
-  const int rowsPerStripe = std::max(64, (image.height() + threads - 1) / threads);
+CompressedRows compressedRows(const QImage& image, QImage::Format pngFormat, int bytesPerPixel,
+                              int level, int rowsPerStripe) {
   std::vector<Stripe> stripes;
   for (int y = 0; y < image.height(); y += rowsPerStripe) {
     Stripe& stripe = stripes.emplace_back();
@@ -156,6 +177,10 @@ QByteArray compressedRows(const QImage& image, QImage::Format pngFormat, int byt
   if (failed) return {};
 
   QByteArray idat;
+  idat.reserve(6 + std::accumulate(stripes.begin(), stripes.end(), qsizetype(0),
+                                   [](qsizetype sum, const Stripe& stripe) {
+                                     return sum + stripe.deflated.size();
+                                   }));
   idat.append(char(0x78)).append(char(0x01));
   uLong adler = 1;
   for (const Stripe& stripe : stripes) {
@@ -163,7 +188,7 @@ QByteArray compressedRows(const QImage& image, QImage::Format pngFormat, int byt
     adler = adler32_combine(adler, stripe.adler, z_off_t(stripe.length));
   }
   putBigEndian(idat, quint32(adler));
-  return idat;
+  return {idat, stripeList(stripes)};
 }
 
 // The formats whose PNG form Qt writes as 8-bit RGB or RGBA, and that the striped path covers.
@@ -243,7 +268,14 @@ QByteArray physicalSize(double dotsPerInch) {
 }  // namespace
 
 QByteArray encodePng(const QImage& image, double dotsPerInch, int level) {
-  if (image.isNull()) return {};
+  const int threads = std::max(1, QThread::idealThreadCount());
+  const int rowsPerStripe = std::max(64, (image.height() + threads - 1) / threads);
+  return encodePngInStripes(image, dotsPerInch, level, rowsPerStripe);
+}
+
+QByteArray encodePngInStripes(const QImage& image, double dotsPerInch, int level,
+                              int rowsPerStripe) {
+  if (image.isNull() || rowsPerStripe < 1) return {};
   if (!hasStripedForm(image)) return encodedByQt(image, dotsPerInch);
   QByteArray profile;
   if (image.colorSpace().isValid()) {
@@ -252,15 +284,17 @@ QByteArray encodePng(const QImage& image, double dotsPerInch, int level) {
   }
   const bool alpha = image.hasAlphaChannel();
   // Each stripe converts its own rows on its thread.
-  const QByteArray idat = compressedRows(
-      image, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, alpha ? 4 : 3, level);
-  if (idat.isEmpty()) return {};
+  const CompressedRows rows =
+      compressedRows(image, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, alpha ? 4 : 3,
+                     level, rowsPerStripe);
+  if (rows.idat.isEmpty()) return {};
 
   QByteArray png("\x89PNG\r\n\x1a\n", 8);
   putChunk(png, "IHDR", header(image, alpha));
   if (!profile.isEmpty()) putChunk(png, "iCCP", profile);
   putChunk(png, "pHYs", physicalSize(dotsPerInch));
-  putChunk(png, "IDAT", idat);
+  putChunk(png, pngstripes::kChunkType, rows.stripeList);
+  putChunk(png, "IDAT", rows.idat);
   putChunk(png, "IEND", {});
   return png;
 }

@@ -75,14 +75,18 @@ class ScreenSource : public QObject {
   // draws the screen, or nothing beneath them can be read back), those that can be are taken off
   // the screen for the grab instead, and are listed in the result. The caller puts them back with
   // putBack(), at once: they stay off screen until then, also when the grab throws. `justHidden`
-  // names windows hidden a moment ago, which a compositing manager may still show: the grab
-  // waits for its next frame over them. Never for repeated grabs (frames of a movie, a scrolling
-  // series): those would flicker. Throws ScreenError.
+  // names windows hidden a moment ago (see noteHidden), which a compositing manager may still
+  // show: the grab waits for its first frame without them. Never for repeated grabs (frames of a
+  // movie, a scrolling series): those would flicker. Throws ScreenError.
   virtual StillGrab grabStill(const DisplayInfo& display, const QRect& region, bool withCursor,
                               const QList<uint32_t>& leftOut,
                               const QList<uint32_t>& justHidden) = 0;
   // Shows windows that grabStill took off the screen again.
   virtual void putBack(const QList<uint32_t>& windows) = 0;
+  // Tells that one of the program's own windows is being hidden, as it happens (main thread):
+  // from then on the source follows what a compositing manager draws without it, so that a
+  // still naming it in `justHidden` waits no longer than that drawing takes.
+  virtual void noteHidden(uint32_t window) { (void)window; }
 
   // A watch to make just before windows are shown. None when no compositing manager draws the
   // screen: the server then draws a window as it maps it, and nothing needs waiting for.

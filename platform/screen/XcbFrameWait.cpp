@@ -4,6 +4,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 namespace orvixel::xcb {
 namespace {
 
@@ -60,6 +62,30 @@ void FrameWait::unmap(const QList<uint32_t>& windows) {
   xcb_flush(c);
 }
 
+void FrameWait::watchUnmapping(const QList<uint32_t>& windows) {
+  xcb_connection_t* c = c_.get();
+  const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  for (uint32_t w : windows) xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+  // Those already off before the selection took effect send nothing more.
+  for (uint32_t w : windows) {
+    const auto cookie = xcb_get_window_attributes(c, w);
+    auto attributes = reply(c, xcb_get_window_attributes_reply, cookie);
+    if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) pending_.insert(w);
+    changedAt_ = cookie.sequence;
+  }
+}
+
+void FrameWait::noteGone(const xcb_generic_event_t* event) {
+  const uint8_t type = event->response_type & 0x7f;
+  xcb_window_t window = XCB_WINDOW_NONE;
+  if (type == XCB_UNMAP_NOTIFY)
+    window = reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
+  else if (type == XCB_DESTROY_NOTIFY)
+    window = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+  // Events reach us in the order the server made them: whatever follows the last one counts.
+  if (pending_.remove(window) && pending_.isEmpty()) changedAt_ = event->full_sequence;
+}
+
 bool FrameWait::awaitMapState(const QList<uint32_t>& windows, bool viewable,
                               Clock::time_point deadline) {
   xcb_connection_t* c = c_.get();
@@ -85,22 +111,31 @@ bool FrameWait::awaitMapState(const QList<uint32_t>& windows, bool viewable,
 }
 
 bool FrameWait::wait(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  return wait(quiet, limit, Clock::now() + limit);
+}
+
+bool FrameWait::wait(std::chrono::milliseconds quiet, std::chrono::milliseconds busy,
+                     Clock::time_point deadline) {
   if (!damage_) return false;
   xcb_connection_t* c = c_.get();
   const uint8_t notify = xcb_get_extension_data(c, &xcb_damage_id)->first_event + XCB_DAMAGE_NOTIFY;
-  const auto end = Clock::now() + limit;
-  std::optional<Clock::time_point> last;  // the latest drawing over the area
+  std::optional<Clock::time_point> first, last;  // drawing over the area
   while (!xcb_connection_has_error(c)) {
     while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
       Reply<xcb_generic_event_t> event(raw);
-      if ((event->response_type & 0x7f) != notify) continue;
+      if ((event->response_type & 0x7f) != notify) {
+        noteGone(raw);
+        continue;
+      }
       // Drawing that the server did before it unmapped the windows is not the frame we wait for.
-      if (raw->full_sequence < changedAt_) continue;
+      if (!pending_.isEmpty() || raw->full_sequence < changedAt_) continue;
       const auto* e = reinterpret_cast<const xcb_damage_notify_event_t*>(raw);
-      if (area_.intersects(QRect(e->area.x, e->area.y, e->area.width, e->area.height)))
+      if (area_.intersects(QRect(e->area.x, e->area.y, e->area.width, e->area.height))) {
         last = Clock::now();
+        if (!first) first = last;
+      }
     }
-    const auto until = last ? std::min(end, *last + quiet) : end;
+    const auto until = last ? std::min({deadline, *last + quiet, *first + busy}) : deadline;
     const auto now = Clock::now();
     if (now >= until) break;
     pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};

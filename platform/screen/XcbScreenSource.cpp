@@ -20,6 +20,20 @@ namespace orvixel {
 
 using namespace xcb;
 
+namespace {
+
+// One of our windows being hidden, and what a compositing manager has drawn since.
+struct HiddenWindow {
+  HiddenWindow(const Connection& x, const QRegion& area) : area(area), frame(x, area) {}
+  const std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+  const QRegion area;
+  std::mutex mutex;  // one waiting grab at a time
+  FrameWait frame;
+  bool redrawn = false;
+};
+
+}  // namespace
+
 struct XcbScreenSource::Impl {
   std::unique_ptr<Connection> x;       // requests, from any thread
   std::unique_ptr<Connection> events;  // notifications, read on the main thread
@@ -28,6 +42,8 @@ struct XcbScreenSource::Impl {
   bool screensPending = false;
   std::mutex scaleMutex;
   QHash<QString, double> scales;  // device pixel ratio by output name
+  std::mutex hiddenMutex;
+  QHash<uint32_t, std::shared_ptr<HiddenWindow>> hidden;  // by window, while they may still show
 };
 
 namespace {
@@ -72,9 +88,11 @@ std::optional<QRect> contentWithoutShadow(const Connection& x, xcb_window_t clie
 // before, so the quiet is longer than one frame of a slow (software) compositor.
 constexpr std::chrono::milliseconds kFrameQuiet{90};
 constexpr std::chrono::milliseconds kFrameLimit{600};
-// A window hidden a moment ago may have been drawn away already: then nothing comes, and the
-// wait for its frame is kept short.
-constexpr std::chrono::milliseconds kRedrawLimit{300};
+// How long after one of our windows was hidden a still waits at the most for the compositing
+// manager's frame without it (a busy machine can hold the compositor up that long), and how
+// long a frame's drawing may last once it began (beyond that, what lies beneath keeps drawing).
+constexpr std::chrono::milliseconds kRedrawLimit{1000};
+constexpr std::chrono::milliseconds kRedrawBusy{300};
 
 // Whether drawing `covered` afresh from what lies beneath gives what the screen shows there:
 // never under a compositing manager (it draws a background and effects of its own), and without
@@ -98,16 +116,6 @@ QRegion areaOf(const Connection& x, const QList<uint32_t>& windows) {
       area += QRect(geo->x, geo->y, geo->width + 2 * geo->border_width,
                     geo->height + 2 * geo->border_width);
   return area;
-}
-
-// Waits for a compositing manager to draw `area` afresh, for `windows` hidden there a moment ago.
-// Their unmapping may still be on its way to the server (another connection sends it): only
-// drawing after the server has taken them off counts.
-void waitForRedraw(const Connection& x, const QList<uint32_t>& windows, const QRegion& area) {
-  if (area.isEmpty()) return;
-  FrameWait frame(x, area);
-  frame.awaitMapState(windows, false, std::chrono::steady_clock::now() + kRedrawLimit);
-  frame.wait(kFrameQuiet, kRedrawLimit);
 }
 
 // Unmaps `windows` and returns once the screen shows them gone.
@@ -286,7 +294,7 @@ StillGrab XcbScreenSource::grabStill(const DisplayInfo& display, const QRect& re
   const auto& x = requests();
   const QRect target = region.translated(display.frame.topLeft());
   const bool composited = (!leftOut.isEmpty() || !justHidden.isEmpty()) && compositorRunning(x);
-  if (composited) waitForRedraw(x, justHidden, areaOf(x, justHidden) & target);
+  if (composited) waitUntilRedrawn(justHidden, target);
   if (leftOut.isEmpty()) return {grabDisplay(display, region, withCursor, leftOut), {}};
   const auto frames = topLevelsOf(x, toVector(leftOut));
   const auto skip = valuesOf(frames);
@@ -313,6 +321,40 @@ StillGrab XcbScreenSource::grabStill(const DisplayInfo& display, const QRect& re
   } catch (...) {
     setMapped(x, off, true);
     throw;
+  }
+}
+
+void XcbScreenSource::noteHidden(uint32_t window) {
+  if (!available() || !compositorRunning(requests())) return;
+  const auto& x = requests();
+  auto hidden = std::make_shared<HiddenWindow>(x, areaOf(x, {window}));
+  if (hidden->area.isEmpty() || !hidden->frame.watching()) return;
+  hidden->frame.watchUnmapping({window});
+  {
+    std::lock_guard lock(d->hiddenMutex);
+    d->hidden.insert(window, std::move(hidden));
+  }
+  // A watch left alone would pile up the server's drawing notifications.
+  QTimer::singleShot(kRedrawLimit, this, &XcbScreenSource::forgetOldHidden);
+}
+
+void XcbScreenSource::forgetOldHidden() {
+  std::lock_guard lock(d->hiddenMutex);
+  const auto now = std::chrono::steady_clock::now();
+  d->hidden.removeIf([now](auto it) { return now - it.value()->at >= kRedrawLimit; });
+}
+
+void XcbScreenSource::waitUntilRedrawn(const QList<uint32_t>& windows, const QRect& target) {
+  for (uint32_t id : windows) {
+    std::shared_ptr<HiddenWindow> hidden;
+    {
+      std::lock_guard lock(d->hiddenMutex);
+      hidden = d->hidden.value(id);
+    }
+    if (!hidden || !hidden->area.intersects(target)) continue;
+    std::lock_guard lock(hidden->mutex);
+    if (!hidden->redrawn)
+      hidden->redrawn = hidden->frame.wait(kFrameQuiet, kRedrawBusy, hidden->at + kRedrawLimit);
   }
 }
 

@@ -43,6 +43,7 @@ class XcbScreenSource : public ScreenSource {
   StillGrab grabStill(const DisplayInfo& display, const QRect& region, bool withCursor,
                       const QList<uint32_t>& leftOut, const QList<uint32_t>& justHidden) override;
   void putBack(const QList<uint32_t>& windows) override;
+  void noteHidden(uint32_t window) override;
   std::unique_ptr<ShownFrameWatch> watchFrames() override;
   QImage grabDisplayIncluding(const DisplayInfo& display, const QList<uint32_t>& windows) override;
   WindowGrab grabWindow(uint32_t id) override;
@@ -55,6 +56,10 @@ class XcbScreenSource : public ScreenSource {
   const xcb::Connection& requests() const;
   void drainEvents();
   void updateScales();
+  // Waits for a compositing manager to draw the screen without `windows`, those of them that
+  // noteHidden was told of and that lay over `target`.
+  void waitUntilRedrawn(const QList<uint32_t>& windows, const QRect& target);
+  void forgetOldHidden();
 
   struct Impl;
   std::unique_ptr<Impl> d;

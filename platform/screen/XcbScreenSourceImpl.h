@@ -125,6 +125,9 @@ class FrameWait {
   bool watching() const { return damage_ != 0; }
   // Unmaps `windows` (unmanaged top-levels); drawing from now on counts.
   void unmap(const QList<uint32_t>& windows);
+  // Follows `windows` as another connection unmaps (or destroys) them: drawing counts from when
+  // the server has taken the last of them off, which may be now or later.
+  void watchUnmapping(const QList<uint32_t>& windows);
   // Returns once the server shows all of `windows` (mapped or unmapped by another connection)
   // viewable, or none of them when `viewable` is false; false at `deadline`. Drawing from then
   // on counts.
@@ -133,11 +136,19 @@ class FrameWait {
   // Returns once a frame over the area has been drawn and the drawing has gone quiet for
   // `quiet`, or at `limit` at the latest; true when a frame was seen.
   bool wait(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+  // The same, with the drawing's end also taken after `busy` from when it was first seen (what
+  // lies beneath may keep drawing), and with a `deadline` for the first frame.
+  bool wait(std::chrono::milliseconds quiet, std::chrono::milliseconds busy,
+            std::chrono::steady_clock::time_point deadline);
 
  private:
+  // Takes a window of `pending_` off on its unmapping or destruction.
+  void noteGone(const xcb_generic_event_t* event);
+
   std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> c_;
   uint32_t damage_ = 0;
   uint32_t changedAt_ = 0;  // sequence number of the last unmapping
+  QSet<uint32_t> pending_;  // watched windows not yet unmapped: no drawing counts before
   QRegion area_;
 };
 

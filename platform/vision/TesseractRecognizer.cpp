@@ -3,17 +3,12 @@
 #include "platform/core/FreedMemory.h"
 #include "platform/log/Log.h"
 #include "platform/vision/TessdataLanguages.h"
-
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+#include "platform/vision/TesseractEngine.h"
 
 #include <QDir>
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
-#include <string>
 
 namespace orvixel {
 namespace {
@@ -37,29 +32,15 @@ QString defaultFolder() {
 // keeps it from guessing (and from logging that it guessed).
 constexpr int kSourcePpi = 144;
 
-// The engine splits its network layers over OpenMP teams sized for the whole machine. Calls
-// already run on several worker threads, beside grabs and encoding, and the teams' spinning
-// threads then compete for the cores: one screen crop reads faster on one thread. The limit is
-// the calling thread's own OpenMP setting, so it is set on each thread before the engine runs.
-void keepEngineOnThisThread() {
-  omp_set_max_active_levels(0);
-}
-
-struct TextDeleter {
-  void operator()(char* text) const { delete[] text; }
-};
-
 }  // namespace
 
 struct TesseractRecognizer::Engine {
   QString name;
   bool dictionary = true;
-  tesseract::TessBaseAPI api;
+  std::unique_ptr<TesseractEngine> engine;
 };
 
 void TesseractRecognizer::EngineDeleter::operator()(Engine* e) const {
-  if (!e) return;
-  e->api.End();
   delete e;
 }
 
@@ -83,22 +64,7 @@ TesseractRecognizer::EnginePtr TesseractRecognizer::take(const QString& name, bo
   EnginePtr engine(new Engine);
   engine->name = name;
   engine->dictionary = dictionary;
-  std::vector<std::string> keys{"debug_file"};
-  std::vector<std::string> values{"/dev/null"};
-  if (!dictionary) {
-    for (const char* key :
-         {"load_system_dawg", "load_freq_dawg", "load_unambig_dawg", "load_bigram_dawg"}) {
-      keys.emplace_back(key);
-      values.emplace_back("0");
-    }
-  }
-  const QByteArray folder = folder_.toLocal8Bit();
-  const QByteArray language = name.toLatin1();
-  if (engine->api.Init(folder.constData(), language.constData(), tesseract::OEM_LSTM_ONLY, nullptr,
-                       0, &keys, &values, false) != 0) {
-    throw RecognitionError(
-        QStringLiteral("The text recogniser could not load the language \"%1\".").arg(name));
-  }
+  engine->engine = visionModule().open(folder_, name, dictionary);
   return engine;
 }
 
@@ -160,39 +126,15 @@ std::vector<RecognizedLine> TesseractRecognizer::recognize(const QImage& image,
         QStringLiteral("No text-recognition language is installed in %1.").arg(folder_));
   }
 
-  keepEngineOnThisThread();
   EnginePtr engine = take(*name, request.languageCorrection);
-  tesseract::TessBaseAPI& api = engine->api;
-  api.Clear();
-  api.ClearAdaptiveClassifier();
-  api.SetPageSegMode(tesseract::PSM_AUTO);
-
   const QImage grey = prepare(image);
-  api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-  api.SetSourceResolution(kSourcePpi);
-  if (api.Recognize(nullptr) != 0) {
-    api.Clear();
-    give(std::move(engine));
-    throw RecognitionError(QStringLiteral("The text recogniser could not read the image."));
-  }
-
   std::vector<RecognizedLine> lines;
-  const double w = grey.width();
-  const double h = grey.height();
-  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-  if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
-    do {
-      std::unique_ptr<char[], TextDeleter> raw(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-      const QString text = raw ? QString::fromUtf8(raw.get()).trimmed() : QString();
-      int left = 0, top = 0, right = 0, bottom = 0;
-      if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-        continue;
-      lines.push_back(
-          {text, QRectF(left / w, (h - bottom) / h, (right - left) / w, (bottom - top) / h)});
-    } while (it->Next(tesseract::RIL_TEXTLINE));
+  try {
+    lines = engine->engine->read(grey, kSourcePpi);
+  } catch (...) {
+    give(std::move(engine));
+    throw;
   }
-  it.reset();
-  api.Clear();
   give(std::move(engine));
   return lines;
 }

@@ -9,16 +9,13 @@
 #include <mutex>
 #include <vector>
 
-namespace tesseract {
-class TessBaseAPI;
-}
-
 namespace orvixel {
 
-// Text recognition with libtesseract's LSTM engine. Loading a language takes about 0.2 s, so
-// engines are kept warm, one per (language, dictionary), and reused; concurrent calls make more,
-// which go when their call ends. Before every call an engine's page and adaptive state are
-// cleared, so no call sees what an earlier one read. Screen text is prepared first: grey, light-on-dark inverted.
+// Text recognition with libtesseract's LSTM engine, from the vision module. Loading a language
+// takes about 0.2 s, so engines are kept warm, one per (language, dictionary), and reused;
+// concurrent calls make more, which go when their call ends. Before every call an engine's page and
+// adaptive state are cleared, so no call sees what an earlier one read. Screen text is prepared
+// first: grey, light-on-dark inverted.
 //
 // "Language correction" maps to Tesseract's word lists: on, the engine weighs its candidates
 // against the language's dictionaries; off, the dictionaries are not loaded and every character

@@ -1,3 +1,4 @@
+#include "tests/support/AccessibleDesktop.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FakeTrayHost.h"
 #include "tests/support/X11Probe.h"
@@ -104,17 +105,16 @@ class LaunchX11 : public testing::Test {
                .contains(QStringLiteral("0x%1").arg(window, 0, 16)) &&
            !test::windowState(window).contains("_NET_WM_STATE_SKIP_TASKBAR");
   }
-  // Clicks at a point of the window's client area.
-  static testing::AssertionResult clickAt(WId window, int x, int y) {
-    const QString shell =
-        test::xdotoolOutput({"getwindowgeometry", "--shell", QString::number(window)});
-    int left = 0, top = 0;
-    for (const QString& line : shell.split('\n')) {
-      if (line.startsWith("X=")) left = line.mid(2).toInt();
-      if (line.startsWith("Y=")) top = line.mid(2).toInt();
-    }
-    return xdotool(
-        {"mousemove", "--sync", QString::number(left + x), QString::number(top + y), "click", "1"});
+  // Clicks the middle of the showing control of that accessible name, once one shows.
+  static testing::AssertionResult clickOn(const QString& name) {
+    test::AccessibleDesktop desktop;
+    if (!desktop.connected()) return testing::AssertionFailure() << "no accessibility bus";
+    std::optional<QRect> at;
+    if (!eventually([&] { return (at = desktop.showing(name)).has_value(); }))
+      return testing::AssertionFailure() << name.toStdString() << " does not show";
+    const QPoint middle = at->center();
+    return xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y()),
+                    "click", "1"});
   }
   static bool windowTitled(const QString& title) {
     return !test::xdotoolOutput({"search", "--onlyvisible", "--name", title}).isEmpty();
@@ -200,6 +200,8 @@ TEST_F(LaunchX11, AStartWithoutUrlsOpensTheSettingsWhenNoWindowIsShown) {
 // taskbar only while open, and what was changed in it still stored after a restart.
 TEST_F(LaunchX11, TheSettingsWindowDrivenFromOutsideKeepsItsChangesAcrossARestart) {
   writeUserDefaults(R"({"urlSchemeAPI": true})");
+  // Its controls are found the way assistive tools find them.
+  environment_.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   startFirst();
   EXPECT_EQ(startAgain({"orvixel://open-settings"}), 0);
   WId window = 0;
@@ -213,14 +215,13 @@ TEST_F(LaunchX11, TheSettingsWindowDrivenFromOutsideKeepsItsChangesAcrossARestar
   EXPECT_TRUE(eventually([&] { return stored("settingsTab") == QJsonValue("wallpaper"); }));
   ASSERT_TRUE(xdotool({"key", "ctrl+shift+Tab"}));
   EXPECT_TRUE(eventually([&] { return stored("settingsTab") == QJsonValue("general"); }));
-  // Where the controls sit in the 700-point window under the test desktop's fonts.
-  ASSERT_TRUE(clickAt(window, 146, 98));  // General: "Play sounds"
+  ASSERT_TRUE(clickOn("Play sounds"));
   EXPECT_TRUE(eventually([&] {
     return stored("captureSound") == QJsonValue(false) && stored("playSounds") == QJsonValue(false);
   }));
   ASSERT_TRUE(xdotool({"key", "ctrl+Tab", "ctrl+Tab"}));
   EXPECT_TRUE(eventually([&] { return stored("settingsTab") == QJsonValue("shortcuts"); }));
-  ASSERT_TRUE(clickAt(window, 589, 118));  // Shortcuts: "Toggle Desktop Icons"
+  ASSERT_TRUE(clickOn("Toggle Desktop Icons:"));  // its recorder
   ASSERT_TRUE(xdotool({"key", "ctrl+alt+shift+k"}));
   EXPECT_TRUE(eventually(
       [&] { return stored("shortcut.toggleDesktopIcons") == QJsonValue("Ctrl+Alt+Shift+K"); }));

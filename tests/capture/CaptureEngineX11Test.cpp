@@ -63,19 +63,8 @@ class CaptureEngineX11Test : public testing::Test {
   QImage grab(const QRect& pointsOnPrimary) {
     return await(engine.captureDisplay(display(), QRectF(pointsOnPrimary), std::nullopt, false));
   }
-  // Waits until the window shows in its colour edge to edge: a compositing manager fades and
-  // scales windows in as they appear.
   void waitUntilShown(const QWidget& w, QColor colour) {
-    const QRect r = onScreen(w);
-    const QRect inner = r.adjusted(2, 2, -3, -3);
-    auto shown = [&] {
-      const QImage image = grab(r);
-      for (QPoint p :
-           {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), r.center()})
-        if (image.pixel(p - r.topLeft()) != colour.rgb()) return false;
-      return true;
-    };
-    EXPECT_TRUE(QTest::qWaitFor(shown, 5000)) << "the window did not show";
+    test::waitUntilShown(w, colour, [this](QRect r) { return grab(r); });
   }
 
   XcbScreenSource source;

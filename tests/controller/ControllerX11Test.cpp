@@ -136,21 +136,13 @@ class ControllerX11Test : public ::testing::Test {
                                  fromQt(QRectF(qt)));
   }
 
-  // A solid window, once the screen shows it in its colour edge to edge: a compositing manager
-  // draws (and may fade in) a window some time after it maps.
+  // A solid window, once the screen shows it.
   std::unique_ptr<QWidget> showShown(QColor colour, QRect at) {
     auto w = showSolid(colour, at);
-    const QRect r = onScreen(*w);
-    const QRect inner = r.adjusted(2, 2, -3, -3);
-    auto shown = [&] {
-      const QImage image = runTask(engine_.captureDisplay(
-          displayIDOfScreen(QGuiApplication::primaryScreen()), QRectF(r), std::nullopt, false));
-      for (QPoint p :
-           {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), r.center()})
-        if (image.pixel(p - r.topLeft()) != colour.rgb()) return false;
-      return true;
-    };
-    EXPECT_TRUE(QTest::qWaitFor(shown, 5000)) << "the window did not show";
+    test::waitUntilShown(*w, colour, [this](QRect r) {
+      return runTask(engine_.captureDisplay(displayIDOfScreen(QGuiApplication::primaryScreen()),
+                                            QRectF(r), std::nullopt, false));
+    });
     return w;
   }
 

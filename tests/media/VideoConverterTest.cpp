@@ -1,4 +1,4 @@
-#include "platform/media/VideoConverter.h"
+#include "platform/media/ffmpeg/FFmpegVideoConverter.h"
 
 #include <QPainter>
 
@@ -39,7 +39,7 @@ TEST(VideoConverterTest, AChangedBandGivesTheSameFrameAsAWholeConversion) {
         QRegion(5, 100, 20, 20) + QRegion(290, 100, 30, 20) + QRegion(63, 140, 3, 90),
         QRegion(127, 31, 2, 2)}) {
     SCOPED_TRACE(box.boundingRect().y());
-    VideoConverter partial(kSize, 1), whole(kSize, 1);
+    FFmpegVideoConverter partial(kSize, 1), whole(kSize, 1);
     partial.convert(scene(QRegion(), Qt::black), QRegion());
     const QImage next = scene(box, QColor(250, 120, 10));
     const ff::Frame band = partial.convert(next, box);

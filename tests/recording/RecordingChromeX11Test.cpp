@@ -6,14 +6,13 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/ClickRipples.h"
-#include "Orvixel/recording/FinalPass.h"
 #include "Orvixel/recording/KeystrokeHUD.h"
 #include "Orvixel/recording/Recorder.h"
 #include "platform/camera/CameraFeed.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/geometry/ScreenInfo.h"
-#include "platform/media/MovieReader.h"
+#include "platform/media/MediaModule.h"
 #include "platform/screen/ScreenSource.h"
 #include "platform/ui/FloatingPanel.h"
 #include "tests/support/RunTask.h"
@@ -97,18 +96,18 @@ class RecordingChromeX11Test : public ::testing::Test {
     EXPECT_TRUE(result);
     if (!result) return {};
     const QString mp4 = dir_.filePath(decorations ? "on.mp4" : "off.mp4");
-    const FinalMovie movie = exportMP4(result->rawPath, mp4);
+    const FinalMovie movie = mediaModule().exportMP4(result->rawPath, mp4);
     return look(mp4, movie.duration);
   }
 
   static Seen look(const QString& mp4, double duration) {
     Seen seen;
-    MovieReader reader(mp4);
-    const QSize size = reader.videoSize();
+    const std::unique_ptr<MovieReader> reader = mediaModule().movieReader(mp4);
+    const QSize size = reader->videoSize();
     const QPointF click = QPointF(kClick) - kArea.topLeft();  // scale 1: points are pixels
     const QPoint backdrop = kBackdrop.center() - kArea.topLeft().toPoint();
     for (double t = 0; t < duration; t += 1.0 / 15) {
-      const std::optional<QImage> frame = reader.frameAt(t, size);
+      const std::optional<QImage> frame = reader->frameAt(t, size);
       if (!frame) continue;
       const QColor shown = frame->pixelColor(backdrop);
       if (shown.green() < 150 || shown.red() > 60) ++seen.coveredFrames;
@@ -196,13 +195,13 @@ TEST_F(RecordingChromeX11Test, CameraBubbleShownAsTheRecordingStartsIsInTheMovie
   const auto result = test::runTask(recorder.stop());
   ASSERT_TRUE(result);
   const QString mp4 = dir_.filePath("bubble.mp4");
-  const FinalMovie movie = exportMP4(result->rawPath, mp4);
-  MovieReader reader(mp4);
+  const FinalMovie movie = mediaModule().exportMP4(result->rawPath, mp4);
+  const std::unique_ptr<MovieReader> reader = mediaModule().movieReader(mp4);
   // The border's left edge, half way down, in the movie's pixels (scale 1).
   const QPoint edge =
       QPoint(bubbleAt.left() + 1, bubbleAt.center().y()) - kArea.topLeft().toPoint();
   for (double t = 0; t < movie.duration; t += 1.0 / 15) {
-    const std::optional<QImage> frame = reader.frameAt(t, reader.videoSize());
+    const std::optional<QImage> frame = reader->frameAt(t, reader->videoSize());
     if (!frame) continue;
     int white = 0;
     for (int dx = -1; dx <= 2; ++dx)

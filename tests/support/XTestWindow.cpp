@@ -28,4 +28,17 @@ QRect onScreen(const QWidget& w) {
   return QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
 }
 
+void waitUntilShown(const QWidget& w, QColor colour, const std::function<QImage(QRect)>& grab) {
+  const QRect r = onScreen(w);
+  const QRect inner = r.adjusted(2, 2, -3, -3);
+  auto shown = [&] {
+    const QImage image = grab(r);
+    for (QPoint p :
+         {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), r.center()})
+      if (image.pixel(p - r.topLeft()) != colour.rgb()) return false;
+    return true;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(shown, 5000)) << "the window did not show";
+}
+
 }  // namespace orvixel::test

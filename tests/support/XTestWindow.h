@@ -4,9 +4,11 @@
 // pixels.
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace orvixel::test {
@@ -20,5 +22,10 @@ std::unique_ptr<QWidget> showSolid(QColor color, QRect geometry, Qt::WindowFlags
 
 // The widget's area in desktop coordinates.
 QRect onScreen(const QWidget& w);
+
+// Waits until `grab` (the pixels of an area in desktop coordinates) shows the window in its
+// colour edge to edge: a compositing manager draws (and may fade and scale in) a window some time
+// after it maps. A failed expectation when it does not within a few seconds.
+void waitUntilShown(const QWidget& w, QColor colour, const std::function<QImage(QRect)>& grab);
 
 }  // namespace orvixel::test

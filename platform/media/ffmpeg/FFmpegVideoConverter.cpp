@@ -1,12 +1,13 @@
-#include "platform/media/VideoConverter.h"
+#include "platform/media/ffmpeg/FFmpegVideoConverter.h"
 
 #include <algorithm>
 
 namespace orvixel {
 
-VideoConverter::VideoConverter(QSize output, int threads) : output_(output), threads_(threads) {}
+FFmpegVideoConverter::FFmpegVideoConverter(QSize output, int threads)
+    : output_(output), threads_(threads) {}
 
-void VideoConverter::prepare(QSize input) {
+void FFmpegVideoConverter::prepare(QSize input) {
   if (sws_ && input == input_) return;
   sws_.reset(sws_alloc_context());
   if (!sws_) throw MediaError(MediaError::Kind::other, QStringLiteral("Out of memory."));
@@ -23,7 +24,7 @@ void VideoConverter::prepare(QSize input) {
   input_ = input;
 }
 
-ff::Frame VideoConverter::takeFrame() {
+ff::Frame FFmpegVideoConverter::takeFrame() {
   auto unused = [](const AVFrame& f) {
     for (AVBufferRef* b : f.buf)
       if (b && av_buffer_get_ref_count(b) > 1) return false;
@@ -38,7 +39,7 @@ ff::Frame VideoConverter::takeFrame() {
   return ff::Frame(av_frame_clone(pool_.back().get()));
 }
 
-ff::Frame VideoConverter::convert(const QImage& image) {
+ff::Frame FFmpegVideoConverter::convert(const QImage& image) {
   QImage source = image;
   if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32 &&
       source.format() != QImage::Format_ARGB32_Premultiplied)
@@ -56,7 +57,8 @@ ff::Frame VideoConverter::convert(const QImage& image) {
   return out;
 }
 
-std::vector<VideoConverter::Block> VideoConverter::blocksOf(const QRegion& changed) const {
+std::vector<FFmpegVideoConverter::Block> FFmpegVideoConverter::blocksOf(
+    const QRegion& changed) const {
   const int w = output_.width(), h = output_.height();
   std::vector<std::vector<std::pair<int, int>>> spans(size_t((h + kBand - 1) / kBand));
   for (const QRect& r : changed) {
@@ -83,7 +85,7 @@ std::vector<VideoConverter::Block> VideoConverter::blocksOf(const QRegion& chang
   return blocks;
 }
 
-void VideoConverter::convertBlock(const QImage& image, AVFrame& out, const Block& b) {
+void FFmpegVideoConverter::convertBlock(const QImage& image, AVFrame& out, const Block& b) {
   if (blockConverters_.size() > 64) blockConverters_.clear();  // widths seen long ago
   ff::Sws& context = blockConverters_[{b.width, b.rows}];
   if (!context)
@@ -100,7 +102,7 @@ void VideoConverter::convertBlock(const QImage& image, AVFrame& out, const Block
             MediaError::Kind::other, "conversion");
 }
 
-ff::Frame VideoConverter::convert(const QImage& image, const QRegion& changed) {
+ff::Frame FFmpegVideoConverter::convert(const QImage& image, const QRegion& changed) {
   const bool plain =
       last_ && !changed.isEmpty() && image.size() == output_ &&
       (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||

@@ -1,0 +1,43 @@
+#include "platform/core/SharedModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+namespace orvixel {
+
+QStringList sharedModuleFolders() {
+  QStringList folders;
+  const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+  if (!exe.isEmpty()) {
+    const QDir dir = QFileInfo(exe).dir();
+    folders << dir.path() << QDir::cleanPath(dir.filePath(QStringLiteral("../lib/orvixel")));
+  }
+  const QString built = QStringLiteral(ORVIXEL_MODULE_BUILD_DIR);
+  if (!folders.contains(built)) folders << built;
+  return folders;
+}
+
+SharedModule openSharedModule(const char* fileName, const char* entry) {
+  const QString name = QString::fromUtf8(fileName);
+  QStringList looked;
+  for (const QString& folder : sharedModuleFolders()) {
+    const QString path = QDir(folder).filePath(name);
+    if (!QFileInfo::exists(path)) {
+      looked << folder;
+      continue;
+    }
+    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return {nullptr, QString::fromLocal8Bit(dlerror())};
+    void* symbol = dlsym(handle, entry);
+    if (!symbol)
+      return {nullptr, QStringLiteral("%1 has no entry %2").arg(path, QString::fromUtf8(entry))};
+    return {symbol, {}};
+  }
+  return {nullptr,
+          QStringLiteral("%1 is in none of %2").arg(name, looked.join(QStringLiteral(", ")))};
+}
+
+}  // namespace orvixel
