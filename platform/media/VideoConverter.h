@@ -21,7 +21,8 @@ class VideoConverter {
   virtual ~VideoConverter() = default;
 
   // As the whole picture when `changed` is empty; else the picture differs from the one
-  // converted last only inside `changed` (image pixels), and only those rows are converted.
+  // converted last only inside `changed` (image pixels), and only the blocks around it are
+  // converted.
   // Throws MediaError when the picture cannot be converted.
   virtual VideoFrame convert(const QImage& image, const QRegion& changed) = 0;
 

@@ -57,39 +57,48 @@ ff::Frame FFmpegVideoConverter::convert(const QImage& image) {
   return out;
 }
 
-std::vector<std::pair<int, int>> FFmpegVideoConverter::bandsOf(const QRegion& changed) const {
-  // Bands on a fixed grid of kBand rows (even, so 4:2:0 chroma rows stay whole), merged where
-  // they meet.
-  const int h = output_.height();
-  std::vector<std::pair<int, int>> rows;
+std::vector<FFmpegVideoConverter::Block> FFmpegVideoConverter::blocksOf(
+    const QRegion& changed) const {
+  const int w = output_.width(), h = output_.height();
+  std::vector<std::vector<std::pair<int, int>>> spans(size_t((h + kBand - 1) / kBand));
   for (const QRect& r : changed) {
-    const int top = std::clamp(r.top(), 0, h - 1) / kBand * kBand;
-    const int end = std::min(h, (std::max(r.bottom() + 1, top + 1) + kBand - 1) / kBand * kBand);
-    rows.emplace_back(top, end);
+    const QRect inside = r & QRect(QPoint(0, 0), output_);
+    if (inside.isEmpty()) continue;
+    const int left = inside.left() / kColumns * kColumns;
+    const int right = std::min(w, (inside.right() + kColumns) / kColumns * kColumns);
+    for (int band = inside.top() / kBand; band <= inside.bottom() / kBand; ++band)
+      spans[size_t(band)].emplace_back(left, right);
   }
-  std::sort(rows.begin(), rows.end());
-  std::vector<std::pair<int, int>> bands;
-  for (const auto& [top, end] : rows) {
-    if (!bands.empty() && top <= bands.back().second)
-      bands.back().second = std::max(bands.back().second, end);
-    else
-      bands.emplace_back(top, end);
+  std::vector<Block> blocks;
+  for (size_t band = 0; band < spans.size(); ++band) {
+    auto& row = spans[band];
+    std::sort(row.begin(), row.end());
+    const int top = int(band) * kBand, rows = std::min(kBand, h - top);
+    for (size_t i = 0; i < row.size();) {
+      int right = row[i].second;
+      size_t j = i + 1;
+      for (; j < row.size() && row[j].first <= right; ++j) right = std::max(right, row[j].second);
+      blocks.push_back({top, rows, row[i].first, right - row[i].first});
+      i = j;
+    }
   }
-  return bands;
+  return blocks;
 }
 
-void FFmpegVideoConverter::convertRows(const QImage& image, AVFrame& out, int top, int rows) {
-  ff::Sws& context = rows == kBand ? band_ : tail_;
-  context.reset(sws_getCachedContext(context.release(), output_.width(), rows, AV_PIX_FMT_BGRA,
-                                     output_.width(), rows, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
-                                     nullptr, nullptr));
+void FFmpegVideoConverter::convertBlock(const QImage& image, AVFrame& out, const Block& b) {
+  if (blockConverters_.size() > 64) blockConverters_.clear();  // widths seen long ago
+  ff::Sws& context = blockConverters_[{b.width, b.rows}];
+  if (!context)
+    context.reset(sws_getContext(b.width, b.rows, AV_PIX_FMT_BGRA, b.width, b.rows,
+                                 AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
   if (!context) throw MediaError(MediaError::Kind::other, QStringLiteral("Out of memory."));
-  const uint8_t* src[4] = {image.constScanLine(top), nullptr, nullptr, nullptr};
+  const uint8_t* src[4] = {image.constScanLine(b.top) + size_t(b.left) * 4, nullptr, nullptr,
+                           nullptr};
   const int srcStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-  uint8_t* dst[4] = {out.data[0] + size_t(top) * out.linesize[0],
-                     out.data[1] + size_t(top / 2) * out.linesize[1],
-                     out.data[2] + size_t(top / 2) * out.linesize[2], nullptr};
-  ff::check(sws_scale(context.get(), src, srcStride, 0, rows, dst, out.linesize),
+  uint8_t* dst[4] = {out.data[0] + size_t(b.top) * out.linesize[0] + b.left,
+                     out.data[1] + size_t(b.top / 2) * out.linesize[1] + b.left / 2,
+                     out.data[2] + size_t(b.top / 2) * out.linesize[2] + b.left / 2, nullptr};
+  ff::check(sws_scale(context.get(), src, srcStride, 0, b.rows, dst, out.linesize),
             MediaError::Kind::other, "conversion");
 }
 
@@ -98,24 +107,21 @@ ff::Frame FFmpegVideoConverter::convert(const QImage& image, const QRegion& chan
       last_ && !changed.isEmpty() && image.size() == output_ &&
       (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
        image.format() == QImage::Format_ARGB32_Premultiplied);
-  std::vector<std::pair<int, int>> bands;
-  int total = 0;
+  std::vector<Block> blocks;
+  qint64 pixels = 0;
   if (plain) {
-    bands = bandsOf(changed);
-    for (const auto& [top, end] : bands) total += end - top;
+    blocks = blocksOf(changed);
+    for (const Block& b : blocks) pixels += qint64(b.rows) * b.width;
   }
-  if (!plain || total * 2 > output_.height()) {
+  // Past half the picture one threaded conversion of the whole is quicker.
+  if (!plain || pixels * 2 > qint64(output_.width()) * output_.height()) {
     ff::Frame out = convert(image);
     last_.reset(av_frame_clone(out.get()));
     return out;
   }
-  // Whole bands, so that the two converters (a band, the picture's last rows) are reused.
   ff::Frame out = takeFrame();
   ff::check(av_frame_copy(out.get(), last_.get()), MediaError::Kind::other, "frame copy");
-  const int h = output_.height();
-  for (const auto& [top, end] : bands)
-    for (int row = top; row < end; row += kBand)
-      convertRows(image, *out, row, std::min(kBand, h - row));
+  for (const Block& b : blocks) convertBlock(image, *out, b);
   last_.reset(av_frame_clone(out.get()));
   return out;
 }

@@ -6,6 +6,8 @@
 #include <QRegion>
 #include <QSize>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace orvixel {
@@ -21,8 +23,8 @@ class FFmpegVideoConverter {
   ff::Frame convert(const QImage& image);
 
   // As convert(), for a picture that differs from the one converted last only inside `changed`
-  // (image pixels; empty: anywhere): rows outside it are taken from the last frame, so small
-  // changes cost the conversion of their own rows, however far apart they lie.
+  // (image pixels; empty: anywhere): pixels outside it are taken from the last frame, so small
+  // changes cost the conversion of their own blocks, however far apart they lie.
   ff::Frame convert(const QImage& image, const QRegion& changed);
 
   QSize outputSize() const { return output_; }
@@ -38,13 +40,21 @@ class FFmpegVideoConverter {
   QSize input_;
   int threads_;
   ff::Sws sws_;
-  // The rows to convert for `changed`: [top, end) pairs on the band grid, in order, apart.
-  std::vector<std::pair<int, int>> bandsOf(const QRegion& changed) const;
-  void convertRows(const QImage& image, AVFrame& out, int top, int rows);
+  // A part of the picture converted on its own: rows [top, top + rows), columns [left, left +
+  // width), on a grid of kBand rows and kColumns columns.
+  struct Block {
+    int top, rows, left, width;
+  };
+  // The blocks that cover `changed`, band by band, those that touch within a band merged.
+  std::vector<Block> blocksOf(const QRegion& changed) const;
+  void convertBlock(const QImage& image, AVFrame& out, const Block& block);
 
-  ff::Sws band_;  // kBand rows, unscaled
-  ff::Sws tail_;  // the last rows of the picture when fewer than kBand remain
+  // Even rows and columns keep 4:2:0 chroma whole; the column grid keeps swscale's dither
+  // pattern and its aligned loads the same as in a whole conversion.
   static constexpr int kBand = 32;
+  static constexpr int kColumns = 64;
+  // Unscaled converters by block width and height, made once each.
+  std::map<std::pair<int, int>, ff::Sws> blockConverters_;
   ff::Frame last_;  // the last frame handed out
   std::vector<ff::Frame> pool_;
 };
