@@ -1,5 +1,6 @@
 #include "platform/imageio/PngDecoder.h"
 
+#include "platform/imageio/ExactCodec.h"
 #include "platform/imageio/PngStripes.h"
 
 #include <QColorSpace>
@@ -393,6 +394,7 @@ ReadImage readImageFile(const QString& path) {
     }
   }
   QImageReader reader(path);
+  pinImageFormat(reader);
   ReadImage read;
   read.image = reader.read();
   if (read.image.isNull()) read.error = reader.errorString();
