@@ -50,6 +50,10 @@ namespace orvixel {
 namespace {
 
 constexpr int kPruneIntervalMs = 86'400'000;  // 24 h
+// Warming the recogniser up maps its libraries and reads its models: loader and CPU time that,
+// started with the rest, competes with the first command a launch forwards. It waits until
+// start-up has settled.
+constexpr int kOCRWarmUpDelayMs = 1500;
 
 bool hasScreenAccess() {
   return permissions().preflight(Permission::ScreenRecording);
@@ -343,8 +347,10 @@ void Services::startEngine() {
 }
 
 void Services::startOCRWarmUp() {
-  shell::TextRecognition* ocr = m_.textRecognition.get();
-  jobs_.run([ocr] { ocr->warmUpOCR(); }, Priority::Background);
+  QTimer::singleShot(kOCRWarmUpDelayMs, this, [this] {
+    shell::TextRecognition* ocr = m_.textRecognition.get();
+    jobs_.run([ocr] { ocr->warmUpOCR(); }, Priority::Background);
+  });
 }
 
 void Services::installNotificationDelegate() {

@@ -5,12 +5,16 @@
 #include "platform/http/HttpSession.h"
 #include "platform/info/Info.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUuid>
 #include <QVersionNumber>
+
+#include <utility>
 
 namespace orvixel {
 namespace {
@@ -96,7 +100,9 @@ QString dayKey(const QDateTime& when) {
   return QLocale::c().toString(when.toLocalTime().date(), QStringLiteral("yyyy-MM-dd"));
 }
 
-Counts readCounts() {
+namespace {
+
+Counts storedCounts() {
   const QVariant stored = defaults().value(QString::fromLatin1(countsKey));
   if (stored.typeId() != QMetaType::QVariantMap) return {};
   Counts counts;
@@ -114,11 +120,64 @@ Counts readCounts() {
   return counts;
 }
 
+// Counts recorded but not yet in the defaults. Writing the defaults syncs their file to disk,
+// which takes milliseconds (on a busy disk far more); a command's count follows a moment later,
+// so the command's window never waits for the disk.
+struct PendingCounts {
+  const Defaults* store = nullptr;  // the store they belong to
+  Counts counts;
+  bool scheduled = false;
+};
+constexpr int kPendingWriteMs = 1000;
+
+PendingCounts& pending() {
+  static PendingCounts p;
+  return p;
+}
+
+void writePending() {
+  PendingCounts& p = pending();
+  p.scheduled = false;
+  if (p.counts.isEmpty()) return;
+  const Counts added = std::exchange(p.counts, {});
+  // A replaced store (tests) took its counts with it.
+  if (p.store != &defaults()) return;
+  Counts counts = storedCounts();
+  for (auto day = added.cbegin(); day != added.cend(); ++day)
+    for (auto e = day->cbegin(); e != day->cend(); ++e) counts[day.key()][e.key()] += e.value();
+  writeCounts(counts);
+}
+
+void schedulePendingWrite() {
+  PendingCounts& p = pending();
+  if (p.scheduled) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return writePending();
+  p.scheduled = true;
+  QTimer::singleShot(kPendingWriteMs, app, &writePending);
+  static const bool atQuit = [app] {
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &writePending);
+    return true;
+  }();
+  Q_UNUSED(atQuit);
+}
+
+}  // namespace
+
+Counts readCounts() {
+  writePending();
+  return storedCounts();
+}
+
 void record(UsageEvent event) {
   if (!enabled()) return;
-  Counts counts = readCounts();
-  counts[dayKey(now())][wireName(event)] += 1;
-  writeCounts(counts);
+  PendingCounts& p = pending();
+  if (p.store != &defaults()) {
+    p.counts.clear();
+    p.store = &defaults();
+  }
+  p.counts[dayKey(now())][wireName(event)] += 1;
+  schedulePendingWrite();
 }
 
 QString osVersionText(int major, int minor, int patch) {

@@ -18,6 +18,7 @@
 #include "platform/imageio/PngDecoder.h"
 #include "platform/ui/TaskbarPresence.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,17 +144,21 @@ int EditorController::openCount() {
 }
 
 void EditorController::applyWindowPrefs() {
-  bool anyWindow = false;
+  EditorWindow* anyWindow = nullptr;
   for (EditorController* controller : editors()) {
     if (!controller->window_) continue;
-    anyWindow = true;
+    anyWindow = controller->window_;
     controller->window_->setKeptOnTop(defaults().boolValue(key::annOnTop));
   }
   if (!anyWindow || !defaults().boolValue(key::annDockIcon)) {
     if (neighbours().updateDockIconPolicy) neighbours().updateDockIconPolicy();
     return;
   }
-  taskbarOf(neighbours()).setPolicy(ActivationPolicy::Regular);
+  Taskbar& taskbar = taskbarOf(neighbours());
+  taskbar.setPolicy(ActivationPolicy::Regular);
+  // Activating the program: while one of its windows has the focus (Settings, say) it is active
+  // already and that window keeps it; otherwise an editor window is brought forward for it.
+  if (!QApplication::activeWindow()) taskbar.activate(anyWindow);
 }
 
 void EditorController::setNeighbours(EditorNeighbours neighbours) {

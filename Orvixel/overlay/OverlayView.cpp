@@ -1,6 +1,7 @@
 #include "Orvixel/overlay/OverlayView.h"
 
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/overlay/DimmedCopy.h"
 #include "Orvixel/overlay/OverlayPanel.h"
 #include "Orvixel/overlay/SelectionOverlay.h"
 #include "platform/defaults/Defaults.h"
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -381,7 +383,7 @@ void OverlayView::paintEvent(QPaintEvent* event) {
     return;
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  paintBackground(painter);
+  paintBackground(painter, event->region());
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   paintSelection(painter);
   paintCross(painter);
@@ -389,7 +391,8 @@ void OverlayView::paintEvent(QPaintEvent* event) {
   paintHint(painter);
 }
 
-void OverlayView::paintBackground(QPainter& painter) const {
+void OverlayView::paintBackground(QPainter& painter, const QRegion& region) const {
+  if (!selection_ && paintDimmedStill(painter, region)) return;
   if (still_.isNull())
     painter.fillRect(rect(), Qt::transparent);
   else
@@ -401,6 +404,27 @@ void OverlayView::paintBackground(QPainter& painter) const {
   dim.addRect(QRectF(rect()));
   if (selection_) dim.addRect(toWidget(*selection_));
   painter.fillPath(dim, kDim);
+}
+
+// The still dimmed in one pass straight into the pixels being painted, when they are an image the
+// still maps onto pixel for pixel: a screen-sized copy followed by a screen-sized blend costs
+// twice the memory traffic, and that is most of the first frame's time.
+bool OverlayView::paintDimmedStill(QPainter& painter, const QRegion& region) const {
+  const QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  if (still_.isNull() || !dimmable(still_) || !device || device->devType() != QInternal::Image)
+    return false;
+  auto& image = *static_cast<QImage*>(device);
+  const QTransform toDevice = painter.deviceTransform();
+  if (!dimmable(image) || !image.isDetached() || toDevice.type() > QTransform::TxScale)
+    return false;
+  const QRectF mapped = toDevice.mapRect(QRectF(rect()));
+  const QRect target = mapped.toRect();
+  if (QRectF(target) != mapped || target.size() != still_.size() || !image.rect().contains(target))
+    return false;
+  for (const QRect& r : toDevice.map(region) & target)
+    drawDimmed(image, r.topLeft(), still_, r.translated(-target.topLeft()), kDim.alpha());
+  return true;
 }
 
 void OverlayView::paintSelection(QPainter& painter) const {

@@ -112,7 +112,8 @@ class OverlayView : public QWidget {
   void inlinePress(QPointF p);
   void inlineDrag(QPointF p);
   void inlineRelease();
-  void paintBackground(QPainter& painter) const;
+  void paintBackground(QPainter& painter, const QRegion& region) const;
+  bool paintDimmedStill(QPainter& painter, const QRegion& region) const;
   void paintSelection(QPainter& painter) const;
   void paintCross(QPainter& painter) const;
   void paintLabel(QPainter& painter) const;

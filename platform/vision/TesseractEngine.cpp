@@ -16,7 +16,7 @@ VisionModule& visionModule() {
   }();
   if (!module.entry)
     throw RecognitionError(QStringLiteral("Text recognition is not available on this computer."));
-  return reinterpret_cast<VisionModuleEntry>(module.entry)();
+  return *reinterpret_cast<VisionModuleEntry>(module.entry)();
 }
 
 }  // namespace orvixel

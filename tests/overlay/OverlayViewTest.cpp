@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPainter>
 #include <QTest>
 
 using namespace orvixel;
@@ -61,6 +63,25 @@ TEST_F(OverlayViewTest, DimsAroundAClearSelection) {
   // Outside it, black at 35 % lies over the still.
   EXPECT_NEAR(QColor(shot.pixel(600, 300)).green(), 200 * 0.65, 2);
   EXPECT_EQ(QColor(shot.pixel(600, 300)).red(), 0);
+}
+
+// The first frame, drawn straight into the pixels, is the still under the dimming as a copy and a
+// blend would give it, edge to edge.
+TEST_F(OverlayViewTest, FirstFrameIsTheStillUnderTheDimming) {
+  QImage still(1920, 1080, QImage::Format_RGB32);
+  for (int y = 0; y < still.height(); ++y)
+    for (int x = 0; x < still.width(); ++x)
+      still.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+  begin(std::nullopt, {{11, still}});
+  OverlayView* v = view(11);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(v->window()));
+  QEvent leave(QEvent::Leave);  // no crosshair
+  QApplication::sendEvent(v, &leave);
+  QImage expected = still.copy();
+  QPainter(&expected).fillRect(expected.rect(), QColor(0, 0, 0, 89));
+  QImage shot(still.size(), QImage::Format_RGB32);
+  v->render(&shot);
+  EXPECT_TRUE(shot == expected);
 }
 
 TEST_F(OverlayViewTest, SizeLabelShowsDevicePixels) {

@@ -75,6 +75,20 @@ TEST_F(UsageTest, RecordCountsUnderTodayOnlyWhileOn) {
   EXPECT_EQ(Usage::readCounts()["2024-03-10"]["capture_area"], 2);
 }
 
+// The store (and with it the synced defaults file) is written after the command has started,
+// not on its way; reads see the count at once all the same.
+TEST_F(UsageTest, ACountReachesTheStoreAMomentLaterAndIsReadAtOnce) {
+  Usage::record(UsageEvent::captureArea);
+  Usage::record(UsageEvent::captureArea);
+  EXPECT_FALSE(defaults().value(Usage::countsKey).isValid());
+  EXPECT_TRUE(QTest::qWaitFor([] { return defaults().value(Usage::countsKey).isValid(); }, 5000));
+  EXPECT_EQ(Usage::readCounts()["2024-03-10"]["capture_area"], 2);
+
+  Usage::record(UsageEvent::upload);
+  EXPECT_EQ(Usage::readCounts()["2024-03-10"]["upload"], 1);
+  EXPECT_EQ(defaults().value(Usage::countsKey).toMap()["2024-03-10"].toMap()["upload"], 1);
+}
+
 TEST_F(UsageTest, StoredValueOfAnotherShapeReadsAsEmptyAndIsReplaced) {
   for (const QVariant& bad :
        {QVariant(QStringLiteral("junk")), QVariant(QVariantMap{{"2024-01-01", 3}}),
