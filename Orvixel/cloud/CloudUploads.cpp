@@ -225,7 +225,7 @@ bool CloudUploads::isOpaqueImage(const QImage& image) {
 std::optional<QString> CloudUploads::makeOptimizedCopy(const QString& file) {
   const QFileInfo source(file);
   if (source.suffix() != QLatin1String("png")) return std::nullopt;
-  const QImage image = readImageFile(file).image;
+  const QImage image = decodeImageFile(file).image;
   if (!isOpaqueImage(image)) return std::nullopt;
   const QString copy =
       QDir(QDir::tempPath())

@@ -72,7 +72,7 @@ LoadedCapture loadCapture(const Library& library, const CaptureRecord& record) {
   const QString original = sidecarPath(library, record, ".orig.png");
   const bool hasOriginal = QFileInfo::exists(original);
   const QString path = hasOriginal ? original : library.captureFilePath(record);
-  ReadImage read = readImageFile(path);
+  DecodedImage read = decodeImageFile(path);
   LoadedCapture loaded;
   loaded.image = std::move(read.image);
   if (loaded.image.isNull())

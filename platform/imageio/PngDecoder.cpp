@@ -385,7 +385,7 @@ std::optional<QImage> decodeStripedPng(QByteArrayView png) {
   return image;
 }
 
-ReadImage readImageFile(const QString& path) {
+DecodedImage decodeImageFile(const QString& path) {
   // Read rather than mapped: a file cut short by someone else while mapped would fault.
   QFile file(path);
   if (file.open(QIODevice::ReadOnly) && file.peek(kSignature.size()) == kSignature &&
@@ -395,7 +395,7 @@ ReadImage readImageFile(const QString& path) {
   }
   QImageReader reader(path);
   pinImageFormat(reader);
-  ReadImage read;
+  DecodedImage read;
   read.image = reader.read();
   if (read.image.isNull()) read.error = reader.errorString();
   return read;
