@@ -70,11 +70,14 @@ endfunction()
 function(orvixel_module name)
   cmake_parse_arguments(ARG "" "FILE" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
+  # Only the entry is exported (it says so itself): the module's own calls stay inside it.
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${ARG_FILE}
-                                           LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+                                           LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+                                           CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE ${ORVIXEL_WARNINGS})
   target_link_libraries(${name} PRIVATE Qt6::Core ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
   install(TARGETS ${name} LIBRARY DESTINATION lib/orvixel)
 endfunction()
 

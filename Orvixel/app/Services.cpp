@@ -41,6 +41,7 @@
 #include "platform/session/DesktopOpener.h"
 #include "platform/ui/TaskbarPresence.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <cstdio>
@@ -49,6 +50,10 @@ namespace orvixel {
 namespace {
 
 constexpr int kPruneIntervalMs = 86'400'000;  // 24 h
+// Warming the recogniser up maps its libraries and reads its models: loader and CPU time that,
+// started with the rest, competes with the first command a launch forwards. It waits until
+// start-up has settled.
+constexpr int kOCRWarmUpDelayMs = 1500;
 
 bool hasScreenAccess() {
   return permissions().preflight(Permission::ScreenRecording);
@@ -98,7 +103,12 @@ BrowserSignIn& browserSignIn() {
 
 }  // namespace
 
-Services::Services(Members members, QObject* parent) : QObject(parent), m_(std::move(members)) {}
+Services::Services(Members members, QObject* parent) : QObject(parent), m_(std::move(members)) {
+  // The program's own container lives on past the event loop, into the teardown of the process
+  // wide state its background work reads: a quit right after launch waits for that work first.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] { jobs_.waitForAll(); });
+}
 
 // Background work reads members: they go only after it has finished.
 Services::~Services() {
@@ -337,8 +347,10 @@ void Services::startEngine() {
 }
 
 void Services::startOCRWarmUp() {
-  shell::TextRecognition* ocr = m_.textRecognition.get();
-  jobs_.run([ocr] { ocr->warmUpOCR(); }, Priority::Background);
+  QTimer::singleShot(kOCRWarmUpDelayMs, this, [this] {
+    shell::TextRecognition* ocr = m_.textRecognition.get();
+    jobs_.run([ocr] { ocr->warmUpOCR(); }, Priority::Background);
+  });
 }
 
 void Services::installNotificationDelegate() {

@@ -18,6 +18,7 @@
 #include "platform/imageio/PngDecoder.h"
 #include "platform/ui/TaskbarPresence.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +72,7 @@ LoadedCapture loadCapture(const Library& library, const CaptureRecord& record) {
   const QString original = sidecarPath(library, record, ".orig.png");
   const bool hasOriginal = QFileInfo::exists(original);
   const QString path = hasOriginal ? original : library.captureFilePath(record);
-  ReadImage read = readImageFile(path);
+  DecodedImage read = decodeImageFile(path);
   LoadedCapture loaded;
   loaded.image = std::move(read.image);
   if (loaded.image.isNull())
@@ -143,17 +144,25 @@ int EditorController::openCount() {
 }
 
 void EditorController::applyWindowPrefs() {
-  bool anyWindow = false;
+  applyWindowPrefs(nullptr);
+}
+
+void EditorController::applyWindowPrefs(QWidget* shown) {
+  QWidget* anyWindow = nullptr;
   for (EditorController* controller : editors()) {
     if (!controller->window_) continue;
-    anyWindow = true;
+    anyWindow = controller->window_;
     controller->window_->setKeptOnTop(defaults().boolValue(key::annOnTop));
   }
   if (!anyWindow || !defaults().boolValue(key::annDockIcon)) {
     if (neighbours().updateDockIconPolicy) neighbours().updateDockIconPolicy();
     return;
   }
-  taskbarOf(neighbours()).setPolicy(ActivationPolicy::Regular);
+  Taskbar& taskbar = taskbarOf(neighbours());
+  taskbar.setPolicy(ActivationPolicy::Regular);
+  // Activating the program: while one of its windows has the focus (Settings, say) it is active
+  // already and that window keeps it; otherwise an editor window is brought forward for it.
+  if (!QApplication::activeWindow()) taskbar.activate(shown ? shown : anyWindow);
 }
 
 void EditorController::setNeighbours(EditorNeighbours neighbours) {
@@ -193,7 +202,7 @@ void EditorController::showWindow() {
   const QRect frame(QPoint(0, 0), window_->size());
   window_->move(visible.center().toPoint() - frame.center());
   window_->show();
-  applyWindowPrefs();
+  applyWindowPrefs(window_);
   bringForward();
 }
 

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QHBoxLayout;
 
 namespace orvixel {
@@ -25,11 +27,16 @@ class EditorView final : public QWidget {
 
   CanvasScrollView* scrollView() const { return scroll_; }
   BottomBar* bottomBar() const { return bar_; }
-  // The panel while shown, else null.
+  // The panel while shown, else null; one sliding out is no longer it.
   QWidget* backdropPanel() const { return panel_; }
+  // Whether the panel slides in and out (0.15 s, easing out) or appears and goes at once. On by
+  // default; tests turn it off so that nothing waits on the clock.
+  static void setPanelAnimated(bool animated);
 
  private:
   void showBackdropPanel(bool show);
+  // Animates the widest the panel may be between the two widths, then runs `done`.
+  void slidePanel(QWidget* panel, int from, int to, std::function<void()> done);
 
   EditorModel& model_;
   QHBoxLayout* row_ = nullptr;

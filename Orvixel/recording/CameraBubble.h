@@ -36,6 +36,10 @@ class CameraBubble : public QObject {
   bool round() const { return round_; }
   // The bubble's size in points: `size` wide; as high for a circle, three quarters for a rectangle.
   QSizeF bubbleSize() const;
+  // Where the bubble lies on screen (Qt coordinates). The panel is larger by `shadowMargin` on
+  // every side when a compositing manager draws the soft shadow around it.
+  QRect frame() const;
+  int shadowMargin() const { return margin_; }
 
   // Feeds the preview from another camera (empty or unknown: the default one).
   void setDevice(const QString& cameraID);
@@ -51,9 +55,11 @@ class CameraBubble : public QObject {
 
   // `cameraSize` as a width: a finite number clamped to 120…360, else 180.
   static double sizeFor(const QVariant& stored);
-  // A camera picture as the bubble shows it: flipped left to right.
-  static QImage mirrored(const QImage& picture);
+  // A camera picture as a bubble of `pixels` shows it: the middle part that fills it with the
+  // aspect ratio kept (aspect fill), scaled to it, flipped left to right like a mirror.
+  static QImage fitted(const QImage& picture, QSize pixels);
   static constexpr double kRectangleRadius = 14;
+  static constexpr int kShadowMargin = 14;
 
  private:
   void applySize();
@@ -62,6 +68,7 @@ class CameraBubble : public QObject {
   std::unique_ptr<CameraFeed> feed_;
   double size_ = 180;
   bool round_ = true;
+  int margin_ = 0;
 };
 
 }  // namespace orvixel

@@ -2,7 +2,7 @@
 
 #include "platform/media/GifWriter.h"
 #include "platform/media/MediaError.h"
-#include "platform/media/MovieReader.h"
+#include "platform/media/MediaModule.h"
 
 #include <QImageWriter>
 #include <QSaveFile>
@@ -31,10 +31,10 @@ QByteArray frameSignature(const QImage& image) {
 
 void encodeGIF(const QString& source, const QString& destination, int fps, int width, double limit,
                bool optimize) {
-  MovieReader reader(source);
+  const std::unique_ptr<MovieReader> reader = mediaModule().movieReader(source);
   if (fps <= 0 || width <= 0) throw MediaError(MediaError::Kind::fileWriteUnknown);
   const double step = 1.0 / fps;
-  const double end = std::min(limit, reader.duration());
+  const double end = std::min(limit, reader->duration());
   const QSize box(width, 4 * width);
 
   std::unique_ptr<GifWriter> writer;
@@ -48,7 +48,7 @@ void encodeGIF(const QString& source, const QString& destination, int fps, int w
     // Each time from one multiplication, on the 1/600 s grid the times are asked on.
     const double t = std::round(double(k) * step * 600) / 600;
     if (!(t < end)) break;
-    std::optional<QImage> image = reader.frameAt(t, box);
+    std::optional<QImage> image = reader->frameAt(t, box);
     if (!image) continue;
     if (pending && image->size() != pending->image.size())
       *image =
@@ -68,10 +68,10 @@ void encodeGIF(const QString& source, const QString& destination, int fps, int w
 }
 
 QImage posterFrame(const QString& source, const QString& destination) {
-  MovieReader reader(source);
-  const double t = std::round(std::min(reader.duration() / 2, 1.0) * 600) / 600;
-  reader.seek(t);
-  std::optional<QImage> image = reader.frameAt(t, QSize(1280, 1280));
+  const std::unique_ptr<MovieReader> reader = mediaModule().movieReader(source);
+  const double t = std::round(std::min(reader->duration() / 2, 1.0) * 600) / 600;
+  reader->seek(t);
+  std::optional<QImage> image = reader->frameAt(t, QSize(1280, 1280));
   if (!image) throw MediaError(MediaError::Kind::fileReadCorruptFile);
   QSaveFile file(destination);
   if (!file.open(QIODevice::WriteOnly)) throw MediaError(MediaError::Kind::fileWriteUnknown);

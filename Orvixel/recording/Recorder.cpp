@@ -5,8 +5,7 @@
 #include "platform/core/Tasks.h"
 #include "platform/geometry/ScreenInfo.h"
 #include "platform/log/Loggers.h"
-#include "platform/media/MovieWriter.h"
-#include "platform/media/VideoConverter.h"
+#include "platform/media/MediaModule.h"
 #include "platform/permissions/Permissions.h"
 #include "platform/screen/ScreenSource.h"
 
@@ -151,8 +150,8 @@ RecordingStats Recorder::start(const RecordingTarget& target, const RecordingOpt
   movie.audioTracks = 0;
   if (options.systemAudio) systemTrack_ = movie.audioTracks++;
   if (options.micID) micTrack_ = movie.audioTracks++;
-  writer_ = std::make_unique<MovieWriter>(rawPath_, movie);
-  converter_ = std::make_unique<VideoConverter>(size, 4);
+  writer_ = mediaModule().movieWriter(rawPath_, movie);
+  converter_ = mediaModule().videoConverter(size, 4);
   stats_.width = size.width();
   stats_.height = size.height();
   pointer_.prepare(pointerArea(target, windowPixels), size.width(), primaryScreenHeight());
@@ -284,10 +283,9 @@ void Recorder::countDropped() {
 // reuses the rows that did not change), then handed to the recorder's queue.
 void Recorder::convertFrame(StreamFrame& frame) {
   const bool whole = missed_.exchange(false);
-  std::shared_ptr<AVFrame> yuv;
+  VideoFrame yuv;
   try {
-    yuv.reset(converter_->convert(frame.image, whole ? QRegion() : frame.changed).release(),
-              ff::FrameDeleter());
+    yuv = converter_->convert(frame.image, whole ? QRegion() : frame.changed);
   } catch (const std::exception&) {
     missed_ = true;
     countDropped();

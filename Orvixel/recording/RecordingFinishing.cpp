@@ -8,7 +8,6 @@
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/core/Thumbnail.h"
 #include "Orvixel/library/Library.h"
-#include "Orvixel/recording/FinalPass.h"
 #include "Orvixel/recording/GifEncoding.h"
 #include "Orvixel/recording/Recorder.h"
 #include "Orvixel/recording/RecordingController.h"
@@ -17,6 +16,7 @@
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/log/Loggers.h"
+#include "platform/media/MediaModule.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +109,7 @@ QCoro::Task<> RecordingController::finishSaved(const RecordingResult& result, co
   try {
     // Each piece of work is a named local handed over by move: a temporary argument of an
     // awaited call is not safe with this compiler's coroutines.
-    auto exporting = [raw = p.raw, mp4 = p.mp4] { return exportMP4(raw, mp4); };
+    auto exporting = [raw = p.raw, mp4 = p.mp4] { return mediaModule().exportMP4(raw, mp4); };
     movie = co_await runInBackground(std::move(exporting));
     auto posterWork = [mp4 = p.mp4, file = p.poster] { return posterFrame(mp4, file); };
     poster = co_await runInBackground(std::move(posterWork));

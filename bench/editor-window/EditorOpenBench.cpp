@@ -1,15 +1,19 @@
 // Time from a stored capture to its editor window on screen, every pixel of the window painted,
 // as a second X client sees it (MapNotify, then DAMAGE covering the window). The peer is a bare
-// QWidget that reads the same file and draws it at the same size, in the same run.
+// QWidget that reads the same file and draws it at the same size, in the same run. Decoding the
+// capture alone is measured too, our reader beside Qt's on the same bytes.
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/editor-window/EditorController.h"
 #include "Orvixel/library/Library.h"
 #include "bench/support/WindowPaintWatcher.h"
 #include "platform/defaults/MemoryDefaults.h"
+#include "platform/imageio/PngDecoder.h"
+#include "platform/imageio/PngEncoder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
@@ -151,8 +155,44 @@ void BM_BareWidgetOpenToPainted(benchmark::State& state) {
   state.counters["editor_ratio"] = ourMean / (total / double(state.iterations()));
 }
 
+// A capture of the given height at 16:9 as our encoder writes it.
+QByteArray capturePng(int height) {
+  return encodePng(desktopPicture(height * 16 / 9, height));
+}
+
+double ourDecodeSeconds[2] = {};
+
+void BM_CaptureDecode(benchmark::State& state) {
+  const QByteArray png = capturePng(int(state.range(0)));
+  const auto started = Clock::now();
+  for (auto _ : state) {
+    std::optional<QImage> image = decodeStripedPng(png);
+    if (!image) return state.SkipWithError("our reader left the capture to Qt's");
+    benchmark::DoNotOptimize(image->constBits());
+  }
+  ourDecodeSeconds[state.range(0) > 1080] =
+      std::chrono::duration<double>(Clock::now() - started).count() / double(state.iterations());
+}
+
+void BM_QtReaderDecode(benchmark::State& state) {
+  QByteArray png = capturePng(int(state.range(0)));
+  const auto started = Clock::now();
+  for (auto _ : state) {
+    QBuffer buffer(&png);
+    const QImage image = QImageReader(&buffer, "png").read();
+    if (image.isNull()) return state.SkipWithError("Qt's reader failed");
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  const double qt =
+      std::chrono::duration<double>(Clock::now() - started).count() / double(state.iterations());
+  // Our decoding time as a multiple of Qt's reader's.
+  state.counters["ours_ratio"] = ourDecodeSeconds[state.range(0) > 1080] / qt;
+}
+
 }  // namespace
 
+BENCHMARK(BM_CaptureDecode)->Arg(2160)->Arg(1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtReaderDecode)->Arg(2160)->Arg(1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorOpenToPainted)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWidgetOpenToPainted)
     ->UseManualTime()

@@ -5,19 +5,21 @@
 // GIF of a 10 s lossless clip both ways. Figures worth comparing are the ratios within one run.
 // RecordOursWithRingsAndKeys records the same with the click rings and the keystroke display on
 // while xdotool clicks and presses Ctrl+S; RecordOursWithChrome adds a camera bubble fed by the
-// camera double at 30 fps. Their cpu_per_s against RecordOurs' is what the decorations cost,
-// the encoding of the pictures they add included.
+// camera double at 30 fps, in the format a common webcam gives for the bubble's size. Their
+// cpu_per_s against RecordOurs' is what the decorations cost, the encoding of the pictures they add
+// included.
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/ClickRipples.h"
-#include "Orvixel/recording/FinalPass.h"
 #include "Orvixel/recording/GifEncoding.h"
 #include "Orvixel/recording/KeystrokeHUD.h"
 #include "Orvixel/recording/Recorder.h"
 #include "platform/camera/CameraFeed.h"
+#include "platform/camera/CameraMode.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/geometry/ScreenInfo.h"
+#include "platform/media/MediaModule.h"
 #include "platform/screen/ScreenSource.h"
 #include "platform/ui/FloatingPanel.h"
 
@@ -155,19 +157,30 @@ struct Chrome {
     FakeCameraFeed* camera = feed.get();
     bubble = std::make_unique<CameraBubble>(QString(), frame.topLeft() + QPointF(24, 24),
                                             std::move(feed));
-    // A 640 × 480 camera at 30 fps: a still scene with a figure moving in it, two seconds
-    // made in advance and played in a loop, so the double itself costs nothing.
+    // A common webcam at 30 fps in the format the desktop's feed would ask it for (the bubble
+    // asks for its own size; BENCH_CAMERA=WxH forces one): a still scene with a figure moving in
+    // it, two seconds made in advance and played in a loop, so the double itself costs nothing.
+    const QList<CameraMode> webcam = {{{160, 120}, 30}, {{320, 240}, 30},  {{352, 288}, 30},
+                                      {{640, 480}, 30}, {{1280, 720}, 10}, {{1280, 720}, 30, true}};
+    QSize size = webcam[chooseCameraMode(webcam, camera->pictureSize())].resolution;
+    if (const QStringList forced = qEnvironmentVariable("BENCH_CAMERA").split('x');
+        forced.size() == 2)
+      size = QSize(forced[0].toInt(), forced[1].toInt());
+    qInfo("camera pictures %dx%d for a bubble of %dx%d", size.width(), size.height(),
+          camera->pictureSize().width(), camera->pictureSize().height());
+    const double w = size.width(), h = size.height();
     for (int n = 0; n < 60; ++n) {
-      QImage picture(640, 480, QImage::Format_RGB32);
+      QImage picture(size, QImage::Format_RGB32);
       QPainter p(&picture);
-      QLinearGradient scene(0, 0, 640, 480);
+      QLinearGradient scene(0, 0, w, h);
       scene.setColorAt(0, QColor(70, 90, 120));
       scene.setColorAt(1, QColor(200, 180, 150));
       p.fillRect(picture.rect(), scene);
       const double t = n * 2 * M_PI / 60;
       p.setBrush(QColor(230, 190, 160));
       p.setPen(Qt::NoPen);
-      p.drawEllipse(QPointF(320 + 60 * std::sin(t), 220 + 20 * std::cos(2 * t)), 110, 140);
+      p.drawEllipse(QPointF(w * (0.5 + 0.09 * std::sin(t)), h * (0.46 + 0.04 * std::cos(2 * t))),
+                    w * 0.17, h * 0.29);
       p.end();
       pictures.push_back(picture);
     }
@@ -213,7 +226,7 @@ void recordOurs(benchmark::State& state, Decorations decorations) {
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     if (!result) return state.SkipWithError("nothing recorded");
     const QString mp4 = work().filePath("ours.mp4");
-    exportMP4(raw, mp4);
+    mediaModule().exportMP4(raw, mp4);
     report(state, cpuOf(after) - cpuOf(before), mp4);
     state.counters["dropped"] = double(result->stats.droppedFrames);
   }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -20,6 +21,9 @@ class CameraFeed : public QObject {
 
   // Feeds from the camera with this identifier; an empty or unknown one means the default camera.
   virtual void setDevice(const QString& id) = 0;
+  // The pictures are shown `pixels` large, cropped to fill it: the feed asks its camera for the
+  // smallest format that covers it (chooseCameraMode), so no picture is bigger than it must be.
+  virtual void setPictureSize(QSize pixels) = 0;
   virtual void start() = 0;
   virtual void stop() = 0;
 
@@ -38,10 +42,12 @@ class FakeCameraFeed : public CameraFeed {
  public:
   using CameraFeed::CameraFeed;
   void setDevice(const QString& id) override { device_ = id; }
+  void setPictureSize(QSize pixels) override { pictureSize_ = pixels; }
   void start() override { running_ = true; }
   void stop() override { running_ = false; }
 
   const QString& device() const { return device_; }
+  QSize pictureSize() const { return pictureSize_; }
   bool running() const { return running_; }
   // Sends `image` while running.
   void push(const QImage& image) {
@@ -50,6 +56,7 @@ class FakeCameraFeed : public CameraFeed {
 
  private:
   QString device_;
+  QSize pictureSize_;
   bool running_ = false;
 };
 

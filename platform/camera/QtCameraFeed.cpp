@@ -1,7 +1,10 @@
 #include "platform/camera/CameraFeed.h"
 
+#include "platform/camera/CameraMode.h"
+
 #include <QCamera>
 #include <QCameraDevice>
+#include <QCameraFormat>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QVideoFrame>
@@ -34,9 +37,16 @@ class QtCameraFeed : public CameraFeed {
     session_.setCamera(nullptr);
     if (device.isNull()) return;  // no camera: the feed stays dark
     camera_ = std::make_unique<QCamera>(device);
+    applyFormat();
     // A camera that fails to open leaves the feed dark; the bubble shows its background.
     session_.setCamera(camera_.get());
     if (running_) camera_->start();
+  }
+
+  void setPictureSize(QSize pixels) override {
+    if (pixels == pictureSize_) return;
+    pictureSize_ = pixels;
+    applyFormat();
   }
 
   void start() override {
@@ -50,9 +60,24 @@ class QtCameraFeed : public CameraFeed {
   }
 
  private:
+  // Left to the camera's own choice (often its largest) every picture would be converted and
+  // scaled down from far more pixels than the bubble shows.
+  void applyFormat() {
+    if (!camera_ || pictureSize_.isEmpty()) return;
+    const QList<QCameraFormat> formats = camera_->cameraDevice().videoFormats();
+    QList<CameraMode> modes;
+    for (const QCameraFormat& f : formats)
+      modes.push_back(
+          {f.resolution(), f.maxFrameRate(), f.pixelFormat() == QVideoFrameFormat::Format_Jpeg});
+    const int chosen = chooseCameraMode(modes, pictureSize_);
+    if (chosen >= 0 && formats[chosen] != camera_->cameraFormat())
+      camera_->setCameraFormat(formats[chosen]);
+  }
+
   QMediaCaptureSession session_;
   QVideoSink sink_;
   std::unique_ptr<QCamera> camera_;
+  QSize pictureSize_;
   bool running_ = false;
 };
 

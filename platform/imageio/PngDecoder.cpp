@@ -1,5 +1,6 @@
 #include "platform/imageio/PngDecoder.h"
 
+#include "platform/imageio/ExactCodec.h"
 #include "platform/imageio/PngStripes.h"
 
 #include <QColorSpace>
@@ -23,6 +24,8 @@ constexpr QByteArrayView kSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr quint32 kLargestSide = 1000000;
 // Larger embedded profiles are left to Qt's reader.
 constexpr qsizetype kLargestProfile = 4 << 20;
+// Larger files are read by Qt's reader, which streams them.
+constexpr qint64 kLargestFile = qint64(512) << 20;
 
 quint32 bigEndian(const char* bytes) {
   const auto* b = reinterpret_cast<const uchar*>(bytes);
@@ -382,18 +385,17 @@ std::optional<QImage> decodeStripedPng(QByteArrayView png) {
   return image;
 }
 
-ReadImage readImageFile(const QString& path) {
+DecodedImage decodeImageFile(const QString& path) {
+  // Read rather than mapped: a file cut short by someone else while mapped would fault.
   QFile file(path);
-  if (file.open(QIODevice::ReadOnly) && file.size() > kSignature.size()) {
-    if (const uchar* mapped = file.map(0, file.size())) {
-      std::optional<QImage> image =
-          decodeStripedPng(QByteArrayView(reinterpret_cast<const char*>(mapped), file.size()));
-      file.unmap(const_cast<uchar*>(mapped));
-      if (image) return {std::move(*image), {}};
-    }
+  if (file.open(QIODevice::ReadOnly) && file.peek(kSignature.size()) == kSignature &&
+      file.size() <= kLargestFile) {
+    if (std::optional<QImage> image = decodeStripedPng(file.readAll()))
+      return {std::move(*image), {}};
   }
   QImageReader reader(path);
-  ReadImage read;
+  pinImageFormat(reader);
+  DecodedImage read;
   read.image = reader.read();
   if (read.image.isNull()) read.error = reader.errorString();
   return read;

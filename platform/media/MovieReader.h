@@ -1,52 +1,43 @@
 #pragma once
 
-#include "platform/media/FFmpeg.h"
-
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace orvixel {
 
-// Reads the pictures of a movie's first video track at chosen times: the picture a player shows
-// at that time (the last frame that starts at or before it), scaled to fit a box without being
-// enlarged. Times are asked in increasing order; seek() jumps ahead. Not thread-safe.
+// Reads the pictures of a movie's first video track at chosen times (made by mediaModule()): the
+// picture a player shows at that time (the last frame that starts at or before it), scaled to
+// fit a box without being enlarged. Times are asked in increasing order; seek() jumps ahead. Not
+// thread-safe.
 class MovieReader {
  public:
-  // Throws MediaError (fileReadUnknown, fileReadCorruptFile when there is no video track).
-  explicit MovieReader(const QString& path);
+  virtual ~MovieReader() = default;
 
   // The container's duration in seconds (the longest track).
-  double duration() const { return duration_; }
-  QSize videoSize() const;
+  virtual double duration() const = 0;
+  virtual QSize videoSize() const = 0;
 
   // Jumps to the key frame at or before `seconds`, so the next frameAt() need not decode from
   // the start.
-  void seek(double seconds);
+  virtual void seek(double seconds) = 0;
 
   // The picture at `seconds`, fitted into `box` (aspect kept, never enlarged), in RGB32; nothing
   // when the movie has no picture there or it cannot be decoded.
-  std::optional<QImage> frameAt(double seconds, QSize box);
+  virtual std::optional<QImage> frameAt(double seconds, QSize box) = 0;
 
   // The size a picture of `source` takes inside `box`.
-  static QSize fitted(QSize source, QSize box);
-
- private:
-  bool decodeNext();
-  QImage toImage(const AVFrame& frame, QSize size);
-
-  ff::Input input_;
-  ff::Codec decoder_;
-  AVStream* stream_ = nullptr;
-  ff::Frame current_;  // the latest decoded frame at or before the last asked time
-  ff::Frame next_;     // decoded ahead, starting after the last asked time
-  ff::Packet packet_;
-  ff::Sws sws_;
-  double duration_ = 0;
-  bool ended_ = false;
-  bool drained_ = false;
+  static QSize fitted(QSize source, QSize box) {
+    if (source.isEmpty() || box.isEmpty()) return {};
+    const double factor = std::min(
+        {1.0, double(box.width()) / source.width(), double(box.height()) / source.height()});
+    return QSize(std::max(1, int(std::lround(source.width() * factor))),
+                 std::max(1, int(std::lround(source.height() * factor))));
+  }
 };
 
 }  // namespace orvixel

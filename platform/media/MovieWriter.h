@@ -1,11 +1,10 @@
 #pragma once
 
-#include "platform/media/FFmpeg.h"
-
 #include <QString>
 
 #include <cstdint>
-#include <vector>
+
+struct AVFrame;
 
 namespace orvixel {
 
@@ -22,9 +21,9 @@ struct MovieSettings {
   const char* preset = "ultrafast";
 };
 
-// Writes a QuickTime movie as it is recorded. Times are nanoseconds on the movie's own time line
-// (0 = its start). The file is fragmented: what has been written up to the last fragment stays
-// readable when the process ends without finish().
+// Writes a QuickTime movie as it is recorded (made by mediaModule()). Times are nanoseconds on
+// the movie's own time line (0 = its start). The file is fragmented: what has been written up to
+// the last fragment stays readable when the process ends without finish().
 //
 // Not thread-safe: one thread at a time (the recorder's queue).
 class MovieWriter {
@@ -32,57 +31,29 @@ class MovieWriter {
   static constexpr int kSampleRate = 48000;
   static constexpr int kChannels = 2;
 
-  // Creates the file (replacing one there) and writes its header. Throws MediaError.
-  MovieWriter(QString path, const MovieSettings& settings);
-  ~MovieWriter();
-  MovieWriter(const MovieWriter&) = delete;
-  MovieWriter& operator=(const MovieWriter&) = delete;
+  virtual ~MovieWriter() = default;
 
-  const MovieSettings& settings() const { return settings_; }
-  const QString& path() const { return path_; }
+  virtual const MovieSettings& settings() const = 0;
+  virtual const QString& path() const = 0;
 
-  // Encodes one frame (YUV 4:2:0 at the movie's size) shown from `t` on. Frames must come in
-  // increasing time; one at or before the previous frame's time is refused. False when encoding
-  // or writing failed.
-  bool appendVideo(const AVFrame& frame, int64_t t);
+  // Encodes one frame (YUV 4:2:0 at the movie's size, from the VideoConverter) shown from `t`
+  // on. Frames must come in increasing time; one at or before the previous frame's time is
+  // refused. False when encoding or writing failed.
+  virtual bool appendVideo(const AVFrame& frame, int64_t t) = 0;
 
   // Appends `frames` interleaved stereo float samples starting at `t` to audio track `track`.
   // Samples continue the track without a gap unless `t` lies clearly elsewhere: a gap is filled
   // with silence, an overlap dropped.
-  bool appendAudio(int track, const float* samples, int frames, int64_t t);
+  virtual bool appendAudio(int track, const float* samples, int frames, int64_t t) = 0;
 
   // Ends the movie at `end` (the last frame lasts until then) and writes its index. True when the
   // file is complete.
-  bool finish(int64_t end);
+  virtual bool finish(int64_t end) = 0;
 
   // Stops writing and removes the file.
-  void cancel();
+  virtual void cancel() = 0;
 
-  int64_t videoFrames() const { return videoFrames_; }
-
- private:
-  struct AudioTrack;
-  void openVideo();
-  void openAudio();
-  bool encodeVideo(AVFrame* frame);
-  bool encodeAudio(AudioTrack& track, AVFrame* frame);
-  bool drainAudio(AudioTrack& track, bool flush);
-  bool writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* stream);
-  void close();
-
-  QString path_;
-  MovieSettings settings_;
-  ff::Output output_;
-  ff::Codec video_;
-  AVStream* videoStream_ = nullptr;
-  std::vector<std::unique_ptr<AudioTrack>> audio_;
-  ff::Frame lastFrame_;
-  int64_t lastVideoPts_ = -1;
-  int64_t lastKeyPts_ = INT64_MIN;
-  int64_t fragmentStart_ = 0;  // in the video's time base
-  int64_t videoFrames_ = 0;
-  bool failed_ = false;
-  bool open_ = false;
+  virtual int64_t videoFrames() const = 0;
 };
 
 }  // namespace orvixel

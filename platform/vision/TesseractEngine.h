@@ -36,7 +36,7 @@ class VisionModule {
 // The name of the module's entry, an extern "C" function returning its VisionModule.
 inline constexpr char kVisionModuleEntry[] = "orvixelVisionModule";
 inline constexpr char kVisionModuleFile[] = "orvixel-vision.so";
-using VisionModuleEntry = VisionModule& (*)();
+using VisionModuleEntry = VisionModule* (*)();
 
 // The vision module, opened on first use (any thread). Throws RecognitionError when it cannot be
 // loaded.

@@ -101,9 +101,11 @@ class FakeOCR : public shell::TextRecognition {
  public:
   ~FakeOCR() override { *warmUpsAtDestruction = warmUps.load(); }
   void warmUpOCR() override {
+    started = true;
     std::this_thread::sleep_for(delay);
     ++warmUps;
   }
+  std::atomic<bool> started = false;
   std::atomic<int> warmUps = 0;
   std::chrono::milliseconds delay{0};
   // Outlives the fake: how many warm-ups had finished when it was destroyed.
@@ -200,7 +202,8 @@ TEST_F(ServicesTest, StartUpRunsEveryStepInOrder) {
   EXPECT_TRUE(services->pruneTimer()->isActive());
   EXPECT_TRUE(purged(1));
   EXPECT_EQ(library->lastDays, 30);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ocr->warmUps == 1; }, 2000));
+  // The recogniser warms up once start-up has settled.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ocr->warmUps == 1; }, 5000));
   EXPECT_EQ(WindowPresenter::instance().window(kPermissionWindowId), nullptr);
   EXPECT_TRUE(recording->selfTests.isEmpty());
 
@@ -229,6 +232,7 @@ TEST_F(ServicesTest, DestructionWaitsForBackgroundWorkOnTheMembers) {
   ocr->delay = std::chrono::milliseconds(150);
   const auto seen = ocr->warmUpsAtDestruction;
   services->startServices();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ocr->started.load(); }, 5000));
   services.reset();
   EXPECT_EQ(seen->load(), 1);
 }

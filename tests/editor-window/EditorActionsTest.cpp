@@ -236,8 +236,22 @@ TEST_F(EditorTest, AnImageFileIsAddedAndAnUndecodableOneChangesNothing) {
   broken.write("not a picture");
   broken.close();
 
+  // Cut off inside its image data: it looks like a picture, so it is copied, but decodes to none.
+  const QString cut = saveDir.filePath("cut.png");
+  QFile whole(good);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  QFile truncated(cut);
+  ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
+  truncated.write(whole.readAll().left(60));
+  truncated.close();
+  const QDir attachments(editorFolders().attachments);
+
   prompts->answers = {bad};
   editor->chooseImageFile();
+  EXPECT_TRUE(attachments.isEmpty()) << "what is not a picture at all is not copied";
+  prompts->answers = {cut};
+  editor->chooseImageFile();
+  EXPECT_EQ(attachments.entryList(QDir::Files).size(), 1) << "the undecodable copy stays";
   EXPECT_TRUE(editor->model().doc().annotations.empty());
   EXPECT_EQ(editor->model().undo().undoCount(), 0);
   prompts->answers = {good};

@@ -8,6 +8,7 @@
 #include "Orvixel/editor/EditorCanvas.h"
 #include "Orvixel/editor/EditorJson.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -219,12 +220,25 @@ TEST_F(EditorTest, WindowSettingsFloatEveryEditorAndDecideTheTaskbar) {
   EXPECT_TRUE(a->window()->isVisible());
   EXPECT_EQ(taskbar.policy(), ActivationPolicy::Regular);
 
+  // Activating the program brings an editor forward only when none of its windows is active.
+  QWidget settings;
+  settings.show();
+  QApplication::setActiveWindow(&settings);
+  taskbar.lastActivated = nullptr;
+  EditorController::applyWindowPrefs();
+  EXPECT_EQ(taskbar.lastActivated, nullptr);
+  QApplication::setActiveWindow(nullptr);
+  EditorController::applyWindowPrefs();
+  EXPECT_TRUE(taskbar.lastActivated == a->window() || taskbar.lastActivated == b->window());
+
   const int before = dockUpdates;
+  taskbar.lastActivated = nullptr;
   store->setValue(QString::fromLatin1(key::annDockIcon), false);
   store->setValue(QString::fromLatin1(key::annOnTop), false);
   EditorController::applyWindowPrefs();
   EXPECT_FALSE(a->window()->isKeptOnTop());
   EXPECT_EQ(dockUpdates, before + 1);
+  EXPECT_EQ(taskbar.lastActivated, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Orvixel/editor-window/EditorController.h"
 #include "Orvixel/editor-window/EditorNeighbours.h"
+#include "Orvixel/editor-window/EditorView.h"
 #include "Orvixel/editor/EditorModel.h"
 #include "Orvixel/editor/WallpaperFiles.h"
 #include "Orvixel/library/Library.h"
@@ -61,6 +62,7 @@ class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(root.isValid() && saveDir.isValid());
+    EditorView::setPanelAnimated(false);
     overrideEditorFoldersForTesting(root.filePath("editor"));
     library = std::make_unique<Library>(root.filePath("lib"), true);
     store->setValue(QString::fromLatin1(key::saveFolder), saveDir.path());

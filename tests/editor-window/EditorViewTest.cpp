@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace orvixel {
 namespace {
@@ -92,6 +94,39 @@ TEST_F(EditorTest, TheBackdropPanelIsMadeAnewEachTimeItIsShown) {
   EXPECT_FALSE(first);
   editor->model().setShowBackdropPanel(true);
   EXPECT_TRUE(view->backdropPanel());
+}
+
+// The flag switches the panel at once; only its width follows, easing out over 0.15 s.
+TEST_F(EditorTest, TheBackdropPanelSlidesInAndOut) {
+  EditorView::setPanelAnimated(true);
+  EditorController* editor = open(storedCapture());
+  ASSERT_TRUE(editor);
+  EditorView* view = editor->window()->view();
+  ASSERT_TRUE(view->isVisible());
+  const auto slide = [](QWidget* panel) {
+    return panel->findChild<QVariantAnimation*>(QStringLiteral("panelSlide"));
+  };
+
+  editor->model().setShowBackdropPanel(true);
+  QPointer<QWidget> panel = view->backdropPanel();
+  ASSERT_TRUE(panel && slide(panel));
+  const int full = slide(panel)->endValue().toInt();
+  EXPECT_GT(full, 200);
+  EXPECT_EQ(panel->maximumWidth(), 0);
+  slide(panel)->setCurrentTime(75);
+  EXPECT_GT(panel->maximumWidth(), full / 2) << "easing out: more than half way at half time";
+  EXPECT_LT(panel->maximumWidth(), full);
+  slide(panel)->setCurrentTime(150);
+  EXPECT_EQ(panel->minimumWidth(), full);
+  EXPECT_EQ(panel->maximumWidth(), full);
+
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  editor->model().setShowBackdropPanel(false);
+  EXPECT_FALSE(view->backdropPanel());
+  ASSERT_TRUE(panel && slide(panel));
+  EXPECT_EQ(slide(panel)->endValue().toInt(), 0);
+  slide(panel)->setCurrentTime(150);
+  EXPECT_FALSE(panel);
 }
 
 }  // namespace

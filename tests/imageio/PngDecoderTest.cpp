@@ -46,7 +46,7 @@ void expectSameImage(const QImage& ours, const QImage& qts) {
   EXPECT_EQ(ours.dotsPerMeterY(), qts.dotsPerMeterY());
 }
 
-// What `readImageFile` makes of the bytes must be what Qt's reader makes of them.
+// What `decodeImageFile` makes of the bytes must be what Qt's reader makes of them.
 void expectReadsLikeQt(const QByteArray& png) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("capture.png"));
@@ -54,7 +54,7 @@ void expectReadsLikeQt(const QByteArray& png) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(png);
   file.close();
-  const ReadImage ours = readImageFile(path);
+  const DecodedImage ours = decodeImageFile(path);
   expectSameImage(ours.image, QImageReader(path).read());
   EXPECT_EQ(ours.error.isEmpty(), !ours.image.isNull());
 }
@@ -283,7 +283,7 @@ TEST(PngDecoder, LeavesEverythingElseToQtsReader) {
 
 TEST(PngDecoder, ReadsFilesAndSaysWhyNot) {
   QTemporaryDir dir;
-  const ReadImage missing = readImageFile(dir.filePath(QStringLiteral("gone.png")));
+  const DecodedImage missing = decodeImageFile(dir.filePath(QStringLiteral("gone.png")));
   EXPECT_TRUE(missing.image.isNull());
   EXPECT_FALSE(missing.error.isEmpty());
   expectReadsLikeQt(encodePng(picture({640, 480}, QImage::Format_RGB32)));

@@ -1,5 +1,5 @@
-#include "platform/media/MovieWriter.h"
-#include "platform/media/VideoConverter.h"
+#include "platform/media/ffmpeg/FFmpegMovieWriter.h"
+#include "platform/media/ffmpeg/FFmpegVideoConverter.h"
 #include "tests/support/MediaProbe.h"
 #include "tests/support/SyntheticMovie.h"
 
@@ -38,7 +38,7 @@ class MovieWriterTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  VideoConverter converter_{QSize(160, 120), 1};
+  FFmpegVideoConverter converter_{QSize(160, 120), 1};
 };
 
 TEST_F(MovieWriterTest, TracksComeInOrderWithTheirFormats) {
@@ -61,14 +61,14 @@ TEST_F(MovieWriterTest, TracksComeInOrderWithTheirFormats) {
 }
 
 TEST_F(MovieWriterTest, TheLastPictureLastsUntilTheEnd) {
-  MovieWriter writer(path("still.mov"), small());
+  FFmpegMovieWriter writer(path("still.mov"), small());
   ASSERT_TRUE(writer.appendVideo(*frameOf(Qt::red), 0));
   ASSERT_TRUE(writer.finish(10 * kSecond));
   EXPECT_NEAR(test::probeMovie(path("still.mov")).duration, 10.0, 0.1);
 }
 
 TEST_F(MovieWriterTest, KeyFramesAreAtMostTwoSecondsApartWhenFramesAreSparse) {
-  MovieWriter writer(path("sparse.mov"), small());
+  FFmpegMovieWriter writer(path("sparse.mov"), small());
   for (int k = 0; k < 16; ++k)
     ASSERT_TRUE(writer.appendVideo(*frameOf(QColor::fromHsv(k * 20, 255, 255)), k * kSecond / 2));
   ASSERT_TRUE(writer.finish(8 * kSecond));
@@ -80,7 +80,7 @@ TEST_F(MovieWriterTest, KeyFramesAreAtMostTwoSecondsApartWhenFramesAreSparse) {
 }
 
 TEST_F(MovieWriterTest, RefusesFramesThatDoNotMoveForward) {
-  MovieWriter writer(path("order.mov"), small());
+  FFmpegMovieWriter writer(path("order.mov"), small());
   EXPECT_TRUE(writer.appendVideo(*frameOf(Qt::red), kSecond));
   EXPECT_FALSE(writer.appendVideo(*frameOf(Qt::green), kSecond));
   EXPECT_FALSE(writer.appendVideo(*frameOf(Qt::blue), kSecond / 2));
@@ -88,7 +88,7 @@ TEST_F(MovieWriterTest, RefusesFramesThatDoNotMoveForward) {
 }
 
 TEST_F(MovieWriterTest, AudioGapsBecomeSilenceSoLaterSoundKeepsItsTime) {
-  MovieWriter writer(path("gap.mov"), small(1));
+  FFmpegMovieWriter writer(path("gap.mov"), small(1));
   std::vector<float> tone(48000 * 2, 0.25f);
   ASSERT_TRUE(writer.appendVideo(*frameOf(Qt::red), 0));
   ASSERT_TRUE(writer.appendAudio(0, tone.data(), 48000, 0));
@@ -100,7 +100,7 @@ TEST_F(MovieWriterTest, AudioGapsBecomeSilenceSoLaterSoundKeepsItsTime) {
 }
 
 TEST_F(MovieWriterTest, CancelRemovesTheFile) {
-  MovieWriter writer(path("cancel.mov"), small());
+  FFmpegMovieWriter writer(path("cancel.mov"), small());
   writer.appendVideo(*frameOf(Qt::red), 0);
   writer.cancel();
   EXPECT_FALSE(QFile::exists(path("cancel.mov")));

@@ -1,4 +1,4 @@
-#include "platform/media/VideoConverter.h"
+#include "platform/media/ffmpeg/FFmpegVideoConverter.h"
 
 #include <QPainter>
 
@@ -7,8 +7,11 @@
 namespace orvixel {
 namespace {
 
+// 330 pixels wide: the columns end in a part narrower than the others.
+const QSize kSize(330, 240);
+
 QImage scene(const QRegion& boxes, QColor colour) {
-  QImage image(320, 240, QImage::Format_RGB32);
+  QImage image(kSize, QImage::Format_RGB32);
   image.fill(QColor(30, 60, 90));
   QPainter painter(&image);
   for (const QRect& box : boxes) painter.fillRect(box, colour);
@@ -27,13 +30,16 @@ bool samePlanes(const AVFrame& a, const AVFrame& b) {
 }
 
 TEST(VideoConverterTest, AChangedBandGivesTheSameFrameAsAWholeConversion) {
-  // Changes far apart (the top and the bottom rows here) are converted as bands of their own.
+  // Changes far apart (the top and the bottom rows, the left and the right side here) are
+  // converted as blocks of their own.
   for (const QRegion& box :
-       {QRegion(10, 11, 50, 7), QRegion(0, 0, 320, 3), QRegion(200, 233, 40, 7),
+       {QRegion(10, 11, 50, 7), QRegion(0, 0, 330, 3), QRegion(200, 233, 40, 7),
         QRegion(100, 101, 1, 1), QRegion(10, 3, 5, 5) + QRegion(200, 230, 40, 10),
-        QRegion(10, 30, 5, 5) + QRegion(10, 33, 5, 40)}) {
+        QRegion(10, 30, 5, 5) + QRegion(10, 33, 5, 40), QRegion(317, 50, 13, 60),
+        QRegion(5, 100, 20, 20) + QRegion(290, 100, 30, 20) + QRegion(63, 140, 3, 90),
+        QRegion(127, 31, 2, 2)}) {
     SCOPED_TRACE(box.boundingRect().y());
-    VideoConverter partial(QSize(320, 240), 1), whole(QSize(320, 240), 1);
+    FFmpegVideoConverter partial(kSize, 1), whole(kSize, 1);
     partial.convert(scene(QRegion(), Qt::black), QRegion());
     const QImage next = scene(box, QColor(250, 120, 10));
     const ff::Frame band = partial.convert(next, box);

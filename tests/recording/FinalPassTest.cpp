@@ -1,4 +1,4 @@
-#include "Orvixel/recording/FinalPass.h"
+#include "platform/media/MediaModule.h"
 
 #include "tests/support/MediaProbe.h"
 #include "tests/support/SyntheticMovie.h"
@@ -66,7 +66,7 @@ TEST_F(FinalPassTest, CopiesTheVideoAndMixesEveryAudioTrackIntoOne) {
     m.amplitude = 0.25;
     test::writeSyntheticMovie(path("raw.mov"), m);
 
-    const FinalMovie result = exportMP4(path("raw.mov"), path("out.mp4"));
+    const FinalMovie result = mediaModule().exportMP4(path("raw.mov"), path("out.mp4"));
     EXPECT_EQ(result.width, 320);
     EXPECT_EQ(result.height, 240);
     const auto raw = test::probeMovie(path("raw.mov"));
@@ -97,7 +97,7 @@ TEST_F(FinalPassTest, ReplacesAFileAlreadyAtTheOutput) {
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write(QByteArray(100000, 'x'));
   old.close();
-  exportMP4(path("raw.mov"), path("out.mp4"));
+  mediaModule().exportMP4(path("raw.mov"), path("out.mp4"));
   EXPECT_EQ(test::countOf(test::probeMovie(path("out.mp4")), AVMEDIA_TYPE_VIDEO), 1);
 }
 
@@ -119,7 +119,7 @@ TEST_F(FinalPassTest, AMovieWithoutVideoFailsBeforeAnyOutputIsMade) {
     av_write_trailer(output.get());
   }
   try {
-    exportMP4(path("audio.m4a"), path("out.mp4"));
+    mediaModule().exportMP4(path("audio.m4a"), path("out.mp4"));
     FAIL() << "no error";
   } catch (const MediaError& e) {
     EXPECT_EQ(e.kind(), MediaError::Kind::fileReadCorruptFile);
@@ -141,7 +141,7 @@ TEST_F(FinalPassTest, AWriteFailureEndsThePassWithAnError) {
     const rlimit limit{16384, 16384};
     setrlimit(RLIMIT_FSIZE, &limit);
     try {
-      exportMP4(path("raw.mov"), path("out.mp4"));
+      mediaModule().exportMP4(path("raw.mov"), path("out.mp4"));
     } catch (const MediaError& e) {
       _exit(e.kind() == MediaError::Kind::fileWriteUnknown ? 0 : 2);
     } catch (...) {

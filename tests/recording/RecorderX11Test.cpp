@@ -1,12 +1,11 @@
 // The recorder against the test desktop: the X11 stream, PulseAudio's null sink and the final
 // pass, checked from the files they leave.
 
-#include "Orvixel/recording/FinalPass.h"
 #include "Orvixel/recording/Recorder.h"
 
 #include "Orvixel/capture/CaptureError.h"
 #include "platform/audio/AudioCapture.h"
-#include "platform/media/MovieReader.h"
+#include "platform/media/MediaModule.h"
 #include "platform/screen/ScreenSource.h"
 #include "tests/support/MediaProbe.h"
 #include "tests/support/RunTask.h"
@@ -74,8 +73,8 @@ class RecorderX11Test : public ::testing::Test {
   }
 
   QColor colourAt(const QString& movie, double seconds, QPointF relative) {
-    MovieReader reader(movie);
-    const auto image = reader.frameAt(seconds, reader.videoSize());
+    const std::unique_ptr<MovieReader> reader = mediaModule().movieReader(movie);
+    const auto image = reader->frameAt(seconds, reader->videoSize());
     if (!image) return {};
     return image->pixelColor(int(relative.x() * image->width()),
                              int(relative.y() * image->height()));
@@ -104,7 +103,7 @@ TEST_F(RecorderX11Test, AnAnimationWithSoundBecomesAPlayableMovieOfTheRecordedLe
   EXPECT_EQ(result->stats.height, 150);
   EXPECT_GE(result->stats.frames, step - 1);  // every colour the window showed for a tick
 
-  const FinalMovie movie = exportMP4(result->rawPath, path("out.mp4"));
+  const FinalMovie movie = mediaModule().exportMP4(result->rawPath, path("out.mp4"));
   const auto facts = test::probeMovie(path("out.mp4"));
   EXPECT_EQ(test::countOf(facts, AVMEDIA_TYPE_VIDEO), 1);
   EXPECT_EQ(test::countOf(facts, AVMEDIA_TYPE_AUDIO), 1);

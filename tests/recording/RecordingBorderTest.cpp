@@ -1,8 +1,8 @@
 #include "Orvixel/core/Prefs.h"
-#include "platform/geometry/ScreenInfo.h"
 #include "Orvixel/recording/RecordingBorder.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
+#include "platform/geometry/ScreenInfo.h"
 #include "platform/ui/FloatingPanel.h"
 
 #include <gtest/gtest.h>

@@ -337,7 +337,10 @@ TEST_F(CameraBubbleTest, NewBubbleIsARunningCircleOfTheStoredSizeAtTheOrigin) {
   EXPECT_TRUE(feed_->running());
   EXPECT_TRUE(bubble->panel()->isVisible());
   EXPECT_FALSE(bubble->panel()->isClickThrough());
-  EXPECT_EQ(bubble->panel()->geometry(), toQt(QRectF(124, 124, 180, 180)).toAlignedRect());
+  EXPECT_EQ(bubble->frame(), toQt(QRectF(124, 124, 180, 180)).toAlignedRect());
+  const int m = bubble->shadowMargin();
+  EXPECT_EQ(bubble->panel()->geometry(), bubble->frame().adjusted(-m, -m, m, m));
+  EXPECT_EQ(feed_->pictureSize(), QSize(180, 180));
   bubble->setDevice(QStringLiteral("cam-3"));
   EXPECT_EQ(feed_->device(), "cam-3");
   bubble->close();
@@ -347,12 +350,13 @@ TEST_F(CameraBubbleTest, NewBubbleIsARunningCircleOfTheStoredSizeAtTheOrigin) {
 
 TEST_F(CameraBubbleTest, MenuSizesAreStoredAndShapesAreNot) {
   auto bubble = make();
-  const QRect before = bubble->panel()->geometry();
+  const QRect before = bubble->frame();
   choose(*bubble, "Large");
-  EXPECT_EQ(bubble->panel()->geometry(), QRect(before.topLeft(), QSize(260, 260)));
+  EXPECT_EQ(bubble->frame(), QRect(before.topLeft(), QSize(260, 260)));
   EXPECT_EQ(defaults().value(key::cameraSize).toInt(), 260);
   choose(*bubble, "Rectangle");
-  EXPECT_EQ(bubble->panel()->geometry(), QRect(before.topLeft(), QSize(260, 195)));
+  EXPECT_EQ(bubble->frame(), QRect(before.topLeft(), QSize(260, 195)));
+  EXPECT_EQ(feed_->pictureSize(), QSize(260, 195));  // the camera is asked for no more
   EXPECT_EQ(bubble->panel()->cornerRadius(), CameraBubble::kRectangleRadius);
   {
     std::unique_ptr<QMenu> menu(bubble->makeMenu());
@@ -376,20 +380,44 @@ TEST_F(CameraBubbleTest, StoredSizesOutsideTheMenuAreClampedAndCheckNoSize) {
   EXPECT_EQ(checked(menu.get()), QStringList({"Circle"}));
 }
 
-TEST_F(CameraBubbleTest, PreviewIsMirrored) {
-  QImage picture(4, 2, QImage::Format_RGB32);
-  picture.fill(Qt::black);
-  picture.setPixelColor(3, 0, Qt::red);  // the right side, as the camera sees it
-  const QImage shown = CameraBubble::mirrored(picture);
-  EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::red));
-  EXPECT_EQ(shown.pixelColor(0, 1), QColor(Qt::black));
-  // Pictures reach the view while running; a picture grab shows the red side on the left.
+// Pictures of any camera size: the middle part fills the bubble, mirrored. The camera's left
+// half is blue and its right half red, with green columns at the far edges that aspect fill
+// crops away.
+TEST_F(CameraBubbleTest, PreviewIsTheMirroredMiddleOfThePicture) {
+  auto picture = [](QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = size.width() / 2; x < size.width(); ++x) image.setPixelColor(x, y, Qt::red);
+    const int edge = (size.width() - size.height()) / 4;  // outside the square middle
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < edge; ++x) {
+        image.setPixelColor(x, y, Qt::green);
+        image.setPixelColor(size.width() - 1 - x, y, Qt::green);
+      }
+    return image;
+  };
+  const QSize sizes[] = {{320, 240}, {640, 480}, {1920, 1080}, {181, 180}};
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(size.width());
+    const QImage shown = CameraBubble::fitted(picture(size), QSize(180, 180));
+    ASSERT_EQ(shown.size(), QSize(180, 180));
+    for (const int y : {2, 90, 177}) {
+      EXPECT_GT(shown.pixelColor(2, y).red(), 200);  // the camera's right side, on the left
+      EXPECT_GT(shown.pixelColor(60, y).red(), 200);
+      EXPECT_GT(shown.pixelColor(120, y).blue(), 200);
+      EXPECT_GT(shown.pixelColor(177, y).blue(), 200);
+      EXPECT_LT(shown.pixelColor(2, y).green(), 60);
+      EXPECT_LT(shown.pixelColor(177, y).green(), 60);
+    }
+  }
+  // A rectangular bubble shows the whole width of a 4:3 picture.
+  const QImage wide = CameraBubble::fitted(picture(QSize(640, 480)), QSize(260, 195));
+  EXPECT_EQ(wide.size(), QSize(260, 195));
+  EXPECT_GT(wide.pixelColor(0, 97).green(), 200);
+  // Pictures reach the view while running; a grab of the panel shows the red side on the left.
   auto bubble = make();
-  QImage frame(320, 240, QImage::Format_RGB32);
-  frame.fill(Qt::blue);
-  for (int y = 0; y < 240; ++y)
-    for (int x = 160; x < 320; ++x) frame.setPixelColor(x, y, Qt::red);
-  feed_->push(frame);
+  feed_->push(picture(QSize(320, 240)));
   const QImage grabbed = bubble->panel()->grab().toImage();
   const int mid = grabbed.height() / 2;
   EXPECT_GT(grabbed.pixelColor(grabbed.width() / 4, mid).red(), 200);

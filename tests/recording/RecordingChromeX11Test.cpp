@@ -1,16 +1,18 @@
 // The recording's decorations against the test desktop: clicks and keys made with xdotool during
 // a real recording show in the movie when the rings and the keystroke display are on, and not
-// when they are off. Runs with and without a compositing manager.
+// when they are off; the camera bubble shows on screen as soon as it has a picture. Runs with and
+// without a compositing manager.
 
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/ClickRipples.h"
-#include "Orvixel/recording/FinalPass.h"
 #include "Orvixel/recording/KeystrokeHUD.h"
 #include "Orvixel/recording/Recorder.h"
+#include "platform/camera/CameraFeed.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/MemoryDefaults.h"
 #include "platform/geometry/ScreenInfo.h"
-#include "platform/media/MovieReader.h"
+#include "platform/media/MediaModule.h"
 #include "platform/screen/ScreenSource.h"
 #include "platform/ui/FloatingPanel.h"
 #include "tests/support/RunTask.h"
@@ -94,18 +96,18 @@ class RecordingChromeX11Test : public ::testing::Test {
     EXPECT_TRUE(result);
     if (!result) return {};
     const QString mp4 = dir_.filePath(decorations ? "on.mp4" : "off.mp4");
-    const FinalMovie movie = exportMP4(result->rawPath, mp4);
+    const FinalMovie movie = mediaModule().exportMP4(result->rawPath, mp4);
     return look(mp4, movie.duration);
   }
 
   static Seen look(const QString& mp4, double duration) {
     Seen seen;
-    MovieReader reader(mp4);
-    const QSize size = reader.videoSize();
+    const std::unique_ptr<MovieReader> reader = mediaModule().movieReader(mp4);
+    const QSize size = reader->videoSize();
     const QPointF click = QPointF(kClick) - kArea.topLeft();  // scale 1: points are pixels
     const QPoint backdrop = kBackdrop.center() - kArea.topLeft().toPoint();
     for (double t = 0; t < duration; t += 1.0 / 15) {
-      const std::optional<QImage> frame = reader.frameAt(t, size);
+      const std::optional<QImage> frame = reader->frameAt(t, size);
       if (!frame) continue;
       const QColor shown = frame->pixelColor(backdrop);
       if (shown.green() < 150 || shown.red() > 60) ++seen.coveredFrames;
@@ -139,6 +141,75 @@ TEST_F(RecordingChromeX11Test, ClicksAndShortcutsShowInTheMovieOnlyWhenSwitchedO
   EXPECT_EQ(on.coveredFrames, 0) << "compositor: " << FloatingPanel::compositorRunning();
   EXPECT_GT(on.ringPixels, 20) << "compositor: " << FloatingPanel::compositorRunning();
   EXPECT_GT(on.labelPixels, 20) << "compositor: " << FloatingPanel::compositorRunning();
+}
+
+// Nothing else changes on screen: the bubble's first picture must show by itself. With a
+// compositing manager the bubble casts a soft shadow below it; without one it is shaped, and the
+// corners outside the circle show what lies beneath.
+TEST_F(RecordingChromeX11Test, CameraBubbleShowsItsFirstPictureAtOnceWithItsShadow) {
+  const QRect ground(560, 260, 400, 400);  // X pixels
+  auto below = test::showSolid(QColor(200, 200, 200), ground,
+                               Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+  const QRect bubbleAt(670, 370, 180, 180);
+  auto feed = std::make_unique<FakeCameraFeed>();
+  FakeCameraFeed* camera = feed.get();
+  CameraBubble bubble(QString(), fromQt(QRectF(bubbleAt)).topLeft(), std::move(feed));
+  ASSERT_EQ(bubble.frame(), bubbleAt);
+  QImage red(320, 240, QImage::Format_RGB32);
+  red.fill(QColor(220, 0, 0));
+  QTest::qWait(600);
+  camera->push(red);
+  QTest::qWait(600);
+  const DisplayInfo display = screenSource().content().displays.first();
+  const QImage shot = screenSource().grabDisplay(display, ground, false, {});
+  auto at = [&](QPoint p) { return shot.pixelColor(p - ground.topLeft()); };
+  const QColor centre = at(bubbleAt.center());
+  EXPECT_GT(centre.red(), 180);
+  EXPECT_LT(centre.green(), 60);
+  const QColor corner = at(bubbleAt.topLeft() + QPoint(4, 4));  // outside the circle
+  EXPECT_GT(corner.green(), 150) << "compositor: " << FloatingPanel::compositorRunning();
+  const QColor under = at(QPoint(bubbleAt.center().x(), bubbleAt.bottom() + 5));
+  if (FloatingPanel::compositorRunning())
+    EXPECT_LT(under.green(), 185) << "no shadow below the bubble";
+  else
+    EXPECT_EQ(under, QColor(200, 200, 200));
+  const QColor away = at(QPoint(bubbleAt.center().x(), bubbleAt.bottom() + 40));
+  EXPECT_EQ(away, QColor(200, 200, 200));
+}
+
+// A bubble shown just before the recording starts, with no picture yet and nothing else
+// changing on screen, is in the movie from its first frames.
+TEST_F(RecordingChromeX11Test, CameraBubbleShownAsTheRecordingStartsIsInTheMovie) {
+  const QRect bubbleAt(400, 200, 180, 180);  // X pixels, inside the area
+  CameraBubble bubble(QString(), fromQt(QRectF(bubbleAt)).topLeft(),
+                      std::make_unique<FakeCameraFeed>());
+  RecordingOptions options;
+  options.fps = 15;
+  options.systemAudio = false;
+  options.showsCursor = false;
+  options.visibleWindows << uint32_t(backdrop_->winId()) << uint32_t(bubble.panel()->winId());
+  const uint32_t display = screenSource().content().displays.first().id;
+  Recorder recorder(dir_.filePath("raw.mov"));
+  test::runTask(recorder.startRecording(RecordingTarget::ofArea(display, kArea), options));
+  QTest::qWait(1500);
+  const auto result = test::runTask(recorder.stop());
+  ASSERT_TRUE(result);
+  const QString mp4 = dir_.filePath("bubble.mp4");
+  const FinalMovie movie = mediaModule().exportMP4(result->rawPath, mp4);
+  const std::unique_ptr<MovieReader> reader = mediaModule().movieReader(mp4);
+  // The border's left edge, half way down, in the movie's pixels (scale 1).
+  const QPoint edge =
+      QPoint(bubbleAt.left() + 1, bubbleAt.center().y()) - kArea.topLeft().toPoint();
+  for (double t = 0; t < movie.duration; t += 1.0 / 15) {
+    const std::optional<QImage> frame = reader->frameAt(t, reader->videoSize());
+    if (!frame) continue;
+    int white = 0;
+    for (int dx = -1; dx <= 2; ++dx)
+      white += frame->pixelColor(edge + QPoint(dx, 0)).lightness() > 170;
+    if (t >= 0.3) {
+      EXPECT_GT(white, 0) << "at " << t << " s; compositor: " << FloatingPanel::compositorRunning();
+    }
+  }
 }
 
 }  // namespace

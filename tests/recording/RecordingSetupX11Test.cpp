@@ -9,6 +9,7 @@
 #include "Orvixel/recording/RecordingSetup.h"
 #include "Orvixel/recording/SetupPanel.h"
 #include "platform/geometry/ScreenInfo.h"
+#include "platform/screen/ScreenSource.h"
 #include "platform/ui/FloatingPanel.h"
 #include "tests/controller/ControllerFixture.h"
 #include "tests/support/Eventually.h"
@@ -141,6 +142,33 @@ TEST_F(RecordingSetupX11Test, EscapeCancelsAndDiscardLeavesNothing) {
   EXPECT_TRUE(rawMovies().isEmpty());
   EXPECT_TRUE(captureFiles().isEmpty());
   EXPECT_EQ(prompts_->toastTitles(), QStringList{"Recording discarded"});
+}
+
+// Switched on in a setup where nothing else moves, the bubble shows at once by itself (no camera
+// here: its white border round a black ground), with a compositing manager too.
+TEST_F(RecordingSetupX11Test, CameraBubbleSwitchedOnShowsAtOnce) {
+  openSetup();
+  QTest::qWait(500);
+  QAbstractButton* toggle = nullptr;
+  for (auto* button : RecordingSetup::panel()->findChildren<QAbstractButton*>())
+    if (button->accessibleName().startsWith("Camera bubble")) toggle = button;
+  ASSERT_NE(toggle, nullptr);
+  toggle->click();  // not through the pointer, which would change the screen itself
+  FloatingPanel* bubble = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    for (FloatingPanel* panel : FloatingPanel::stackingOrder())
+      if (panel->level() == PanelLevel::AboveOverlay) bubble = panel;
+    return bubble != nullptr;
+  }));
+  QTest::qWait(400);
+  const DisplayInfo display = screenSource().content().displays.first();
+  const QImage shot = screenSource().grabDisplay(display, bubble->geometry(), false, {});
+  int white = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) white += shot.pixelColor(x, y).lightness() > 200;
+  EXPECT_GT(white, 300) << "compositor: " << FloatingPanel::compositorRunning();
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  waitForIdle();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 // Reading back what the media tests wrote: streams, packets and the top-level boxes of a movie.
 
-#include "platform/media/FFmpeg.h"
+#include "platform/media/ffmpeg/FFmpeg.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -4,9 +4,9 @@
 // is, and sine tones on the audio tracks, written by the program's own movie writer. Header-only
 // so that only the tests that use it link the media layer.
 
-#include "platform/media/FFmpeg.h"
-#include "platform/media/MovieWriter.h"
-#include "platform/media/VideoConverter.h"
+#include "platform/media/ffmpeg/FFmpeg.h"
+#include "platform/media/ffmpeg/FFmpegMovieWriter.h"
+#include "platform/media/ffmpeg/FFmpegVideoConverter.h"
 
 #include <QColor>
 #include <QImage>
@@ -41,11 +41,11 @@ inline void writeSyntheticMovie(const QString& path, const SyntheticMovie& m) {
   settings.videoBitRate = int64_t(m.width) * m.height * std::max(m.fps, 20) * 0.04;
   settings.audioTracks = int(m.toneHz.size());
   settings.preset = "ultrafast";
-  MovieWriter writer(path, settings);
-  VideoConverter converter(QSize(m.width, m.height), 1);
+  FFmpegMovieWriter writer(path, settings);
+  FFmpegVideoConverter converter(QSize(m.width, m.height), 1);
   const int frames = int(std::lround(m.seconds * m.fps));
   const int64_t frameNs = 1000000000LL / m.fps;
-  const int perFrame = MovieWriter::kSampleRate / m.fps;
+  const int perFrame = FFmpegMovieWriter::kSampleRate / m.fps;
   std::vector<float> samples(size_t(perFrame) * 2);
   QColor last;
   for (int k = 0; k < frames; ++k) {
@@ -59,7 +59,7 @@ inline void writeSyntheticMovie(const QString& path, const SyntheticMovie& m) {
     }
     for (size_t track = 0; track < m.toneHz.size(); ++track) {
       for (int i = 0; i < perFrame; ++i) {
-        const double t = double(k * perFrame + i) / MovieWriter::kSampleRate;
+        const double t = double(k * perFrame + i) / FFmpegMovieWriter::kSampleRate;
         const float v = float(m.amplitude * std::sin(2 * M_PI * m.toneHz[track] * t));
         samples[size_t(2 * i)] = samples[size_t(2 * i + 1)] = v;
       }

@@ -93,7 +93,7 @@ class Module final : public VisionModule {
 }  // namespace
 }  // namespace orvixel
 
-extern "C" __attribute__((visibility("default"))) orvixel::VisionModule& orvixelVisionModule() {
+extern "C" __attribute__((visibility("default"))) orvixel::VisionModule* orvixelVisionModule() {
   static orvixel::Module module;
-  return module;
+  return &module;
 }

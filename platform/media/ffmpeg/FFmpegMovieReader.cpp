@@ -1,10 +1,10 @@
-#include "platform/media/MovieReader.h"
+#include "platform/media/ffmpeg/FFmpegMovieReader.h"
 
 #include <cmath>
 
 namespace orvixel {
 
-MovieReader::MovieReader(const QString& path) : input_(ff::openInput(path)) {
+FFmpegMovieReader::FFmpegMovieReader(const QString& path) : input_(ff::openInput(path)) {
   const int index = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (index < 0) throw MediaError(MediaError::Kind::fileReadCorruptFile);
   stream_ = input_->streams[index];
@@ -18,19 +18,11 @@ MovieReader::MovieReader(const QString& path) : input_(ff::openInput(path)) {
     duration_ = double(stream_->duration) * av_q2d(stream_->time_base);
 }
 
-QSize MovieReader::videoSize() const {
+QSize FFmpegMovieReader::videoSize() const {
   return QSize(stream_->codecpar->width, stream_->codecpar->height);
 }
 
-QSize MovieReader::fitted(QSize source, QSize box) {
-  if (source.isEmpty() || box.isEmpty()) return {};
-  const double factor =
-      std::min({1.0, double(box.width()) / source.width(), double(box.height()) / source.height()});
-  return QSize(std::max(1, int(std::lround(source.width() * factor))),
-               std::max(1, int(std::lround(source.height() * factor))));
-}
-
-void MovieReader::seek(double seconds) {
+void FFmpegMovieReader::seek(double seconds) {
   const int64_t ts = int64_t(seconds / av_q2d(stream_->time_base));
   if (av_seek_frame(input_.get(), stream_->index, ts, AVSEEK_FLAG_BACKWARD) < 0) return;
   avcodec_flush_buffers(decoder_.get());
@@ -39,7 +31,7 @@ void MovieReader::seek(double seconds) {
   ended_ = drained_ = false;
 }
 
-bool MovieReader::decodeNext() {
+bool FFmpegMovieReader::decodeNext() {
   ff::Frame frame = ff::makeFrame();
   for (;;) {
     const int rc = avcodec_receive_frame(decoder_.get(), frame.get());
@@ -65,7 +57,7 @@ bool MovieReader::decodeNext() {
   }
 }
 
-std::optional<QImage> MovieReader::frameAt(double seconds, QSize box) {
+std::optional<QImage> FFmpegMovieReader::frameAt(double seconds, QSize box) {
   const double base = av_q2d(stream_->time_base);
   auto startOf = [&](const AVFrame& f) {
     const int64_t pts = f.best_effort_timestamp != AV_NOPTS_VALUE ? f.best_effort_timestamp : f.pts;
@@ -90,7 +82,7 @@ std::optional<QImage> MovieReader::frameAt(double seconds, QSize box) {
   return image;
 }
 
-QImage MovieReader::toImage(const AVFrame& frame, QSize size) {
+QImage FFmpegMovieReader::toImage(const AVFrame& frame, QSize size) {
   sws_.reset(sws_getCachedContext(sws_.release(), frame.width, frame.height,
                                   AVPixelFormat(frame.format), size.width(), size.height(),
                                   AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));

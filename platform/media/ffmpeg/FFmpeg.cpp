@@ -1,4 +1,4 @@
-#include "platform/media/FFmpeg.h"
+#include "platform/media/ffmpeg/FFmpeg.h"
 
 #include <QFile>
 

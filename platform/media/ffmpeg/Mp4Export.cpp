@@ -1,6 +1,6 @@
-#include "Orvixel/recording/FinalPass.h"
+#include "platform/media/ffmpeg/Mp4Export.h"
 
-#include "platform/media/FFmpeg.h"
+#include "platform/media/ffmpeg/FFmpeg.h"
 
 #include <QFile>
 
@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-namespace orvixel {
+namespace orvixel::ff {
 namespace {
 
 constexpr int kRate = 48000;
@@ -278,4 +278,4 @@ FinalMovie exportMP4(const QString& raw, const QString& output) {
   return result;
 }
 
-}  // namespace orvixel
+}  // namespace orvixel::ff

@@ -1,4 +1,4 @@
-#include "platform/media/MovieWriter.h"
+#include "platform/media/ffmpeg/FFmpegMovieWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,7 @@ int64_t toVideoPts(int64_t t) {
 
 }  // namespace
 
-struct MovieWriter::AudioTrack {
+struct FFmpegMovieWriter::AudioTrack {
   ff::Codec codec;
   AVStream* stream = nullptr;
   ff::Fifo fifo;
@@ -30,7 +30,7 @@ struct MovieWriter::AudioTrack {
   int64_t encoded = 0;  // samples handed to the encoder
 };
 
-MovieWriter::MovieWriter(QString path, const MovieSettings& settings)
+FFmpegMovieWriter::FFmpegMovieWriter(QString path, const MovieSettings& settings)
     : path_(std::move(path)), settings_(settings) {
   if (settings_.width < 2 || settings_.height < 2 || settings_.fps < 1)
     throw MediaError(MediaError::Kind::fileWriteUnknown);
@@ -51,9 +51,9 @@ MovieWriter::MovieWriter(QString path, const MovieSettings& settings)
   open_ = true;
 }
 
-MovieWriter::~MovieWriter() = default;
+FFmpegMovieWriter::~FFmpegMovieWriter() = default;
 
-void MovieWriter::openVideo() {
+void FFmpegMovieWriter::openVideo() {
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
   if (!codec)
@@ -84,7 +84,7 @@ void MovieWriter::openVideo() {
             MediaError::Kind::fileWriteUnknown, "video track");
 }
 
-void MovieWriter::openAudio() {
+void FFmpegMovieWriter::openAudio() {
   auto track = std::make_unique<AudioTrack>();
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (!codec)
@@ -107,7 +107,7 @@ void MovieWriter::openAudio() {
   audio_.push_back(std::move(track));
 }
 
-bool MovieWriter::appendVideo(const AVFrame& frame, int64_t t) {
+bool FFmpegMovieWriter::appendVideo(const AVFrame& frame, int64_t t) {
   if (!open_ || failed_) return false;
   const int64_t pts = toVideoPts(t);
   if (pts <= lastVideoPts_) return false;
@@ -128,7 +128,7 @@ bool MovieWriter::appendVideo(const AVFrame& frame, int64_t t) {
   return true;
 }
 
-bool MovieWriter::encodeVideo(AVFrame* frame) {
+bool FFmpegMovieWriter::encodeVideo(AVFrame* frame) {
   if (avcodec_send_frame(video_.get(), frame) < 0) return !(failed_ = true);
   ff::Packet packet = ff::makePacket();
   for (;;) {
@@ -151,7 +151,7 @@ bool MovieWriter::encodeVideo(AVFrame* frame) {
   }
 }
 
-bool MovieWriter::appendAudio(int track, const float* samples, int frames, int64_t t) {
+bool FFmpegMovieWriter::appendAudio(int track, const float* samples, int frames, int64_t t) {
   if (!open_ || failed_ || track < 0 || track >= int(audio_.size()) || frames <= 0) return false;
   AudioTrack& a = *audio_[size_t(track)];
   const int64_t at = av_rescale(t, kSampleRate, kNanos);
@@ -185,7 +185,7 @@ bool MovieWriter::appendAudio(int track, const float* samples, int frames, int64
   return drainAudio(a, false);
 }
 
-bool MovieWriter::drainAudio(AudioTrack& a, bool flush) {
+bool FFmpegMovieWriter::drainAudio(AudioTrack& a, bool flush) {
   const int size = a.codec->frame_size;
   while (av_audio_fifo_size(a.fifo.get()) >= size ||
          (flush && av_audio_fifo_size(a.fifo.get()) > 0)) {
@@ -205,7 +205,7 @@ bool MovieWriter::drainAudio(AudioTrack& a, bool flush) {
   return true;
 }
 
-bool MovieWriter::encodeAudio(AudioTrack& a, AVFrame* frame) {
+bool FFmpegMovieWriter::encodeAudio(AudioTrack& a, AVFrame* frame) {
   if (avcodec_send_frame(a.codec.get(), frame) < 0) return !(failed_ = true);
   ff::Packet packet = ff::makePacket();
   for (;;) {
@@ -216,14 +216,14 @@ bool MovieWriter::encodeAudio(AudioTrack& a, AVFrame* frame) {
   }
 }
 
-bool MovieWriter::writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* stream) {
+bool FFmpegMovieWriter::writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* stream) {
   av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
   packet->stream_index = stream->index;
   if (av_write_frame(output_.get(), packet) < 0) return !(failed_ = true);
   return true;
 }
 
-bool MovieWriter::finish(int64_t end) {
+bool FFmpegMovieWriter::finish(int64_t end) {
   if (!open_) return false;
   const int64_t frameTicks = kVideoTimeBase.den / settings_.fps;
   const int64_t last = toVideoPts(end) - frameTicks;
@@ -249,13 +249,13 @@ bool MovieWriter::finish(int64_t end) {
   return ok;
 }
 
-void MovieWriter::cancel() {
+void FFmpegMovieWriter::cancel() {
   if (!open_) return;
   close();
   QFile::remove(path_);
 }
 
-void MovieWriter::close() {
+void FFmpegMovieWriter::close() {
   open_ = false;
   output_.reset();
 }
