@@ -95,8 +95,9 @@ TEST_F(X11KeyGrabberTest, CombinationOwnedByAnotherClientIsTaken) {
   const KeyCombination taken(Qt::Key_P, Qt::AltModifier | Qt::ShiftModifier);
   EXPECT_EQ(grabber.grab(taken), KeyGrabber::Result::Taken);
 
-  xcb_ungrab_key(other, codes[0], root, mods);
-  xcb_flush(other);
+  // Checked, so the server has let go before our grab asks: requests of two clients reach it in
+  // no fixed order.
+  ASSERT_EQ(xcb_request_check(other, xcb_ungrab_key_checked(other, codes[0], root, mods)), nullptr);
   free(codes);
   xcb_key_symbols_free(symbols);
   xcb_disconnect(other);
