@@ -156,21 +156,21 @@ void GlobalShortcuts::refresh(Entry& e) {
   e.registered = wanted;
 }
 
-void GlobalShortcuts::onPressed(const KeyCombination& combination) {
-  std::vector<std::function<void()>> toRun;
+void GlobalShortcuts::run(const KeyCombination& combination, Handlers Entry::*which) {
+  // Copy first: a handler may change registrations.
+  Handlers toRun;
   for (const auto& e : std::as_const(entries_))
     if (e.registered == combination)
-      toRun.insert(toRun.end(), e.downHandlers.begin(), e.downHandlers.end());
+      toRun.insert(toRun.end(), (e.*which).begin(), (e.*which).end());
   for (const auto& handler : toRun) handler();
 }
 
+void GlobalShortcuts::onPressed(const KeyCombination& combination) {
+  run(combination, &Entry::downHandlers);
+}
+
 void GlobalShortcuts::onReleased(const KeyCombination& combination) {
-  // Copy first: a handler may change registrations.
-  std::vector<std::function<void()>> toRun;
-  for (const auto& e : std::as_const(entries_))
-    if (e.registered == combination)
-      toRun.insert(toRun.end(), e.handlers.begin(), e.handlers.end());
-  for (const auto& handler : toRun) handler();
+  run(combination, &Entry::handlers);
 }
 
 void GlobalShortcuts::onStoreChanged(const QString& key) {

@@ -93,10 +93,11 @@ class GlobalShortcuts : public QObject {
   void combinationChanged(const QString& name);
 
  private:
+  using Handlers = std::vector<std::function<void()>>;
   struct Entry {
     ShortcutName name;
-    std::vector<std::function<void()>> handlers;
-    std::vector<std::function<void()>> downHandlers;
+    Handlers handlers;
+    Handlers downHandlers;
     bool enabled = true;
     std::optional<KeyCombination> registered;
   };
@@ -105,6 +106,8 @@ class GlobalShortcuts : public QObject {
   void setEnabled(const QList<ShortcutName>& names, bool enabled);
   void refresh(Entry& entry);
   void release(Entry& entry);
+  // Runs the handlers of every name registered with the combination.
+  void run(const KeyCombination& combination, Handlers Entry::*which);
   void onPressed(const KeyCombination& combination);
   void onReleased(const KeyCombination& combination);
   void onStoreChanged(const QString& key);
