@@ -41,6 +41,7 @@
 #include "platform/session/DesktopOpener.h"
 #include "platform/ui/TaskbarPresence.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <cstdio>
@@ -102,7 +103,12 @@ BrowserSignIn& browserSignIn() {
 
 }  // namespace
 
-Services::Services(Members members, QObject* parent) : QObject(parent), m_(std::move(members)) {}
+Services::Services(Members members, QObject* parent) : QObject(parent), m_(std::move(members)) {
+  // The program's own container lives on past the event loop, into the teardown of the process
+  // wide state its background work reads: a quit right after launch waits for that work first.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] { jobs_.waitForAll(); });
+}
 
 // Background work reads members: they go only after it has finished.
 Services::~Services() {

@@ -67,7 +67,7 @@ void RestoreCommands::annotateFile() {
   const std::optional<QString> path =
       prompts_.openImagePanel(QStringLiteral("Choose an image to annotate"));
   if (!path || path->isEmpty()) return;
-  const QImage image = readImageFile(*path).image;
+  const QImage image = decodeImageFile(*path).image;
   if (image.isNull()) {
     prompts_.toast(QStringLiteral("Couldn't open the image"), QFileInfo(*path).fileName(), 2.5);
     return;

@@ -9,6 +9,7 @@
 #include "Orvixel/library/HistoryStore.h"
 #include "Orvixel/library/Library.h"
 #include "platform/clipboard/Clipboard.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/power/PowerState.h"
@@ -212,7 +213,9 @@ void TextCapture::indexText(const CaptureRecord& record, const QImage& image, do
     };
     index();
     std::lock_guard lock(jobs->mutex);
-    --jobs->running;
+    // The engine's working memory is freed by now; once the last reading is done it goes back
+    // to the system with the rest.
+    if (--jobs->running == 0) releaseFreedMemorySoon();
     jobs->idle.notify_all();
   });
 }

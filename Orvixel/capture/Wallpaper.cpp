@@ -4,6 +4,7 @@
 #include "Orvixel/core/Prefs.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/imageio/ExactCodec.h"
 #include "platform/screen/DesktopPicture.h"
 
 #include <QColorSpace>
@@ -124,6 +125,7 @@ std::optional<QImage> loadImage(const QUrl& fileUrl) {
     if (failedImages().contains(key)) return std::nullopt;
   }
   QImageReader reader(key.path);  // keeps Qt's allocation limit against oversized pictures
+  pinImageFormat(reader);
   reader.setAutoTransform(true);
   QImage image = reader.read();
   QMutexLocker lock(&cacheMutex());

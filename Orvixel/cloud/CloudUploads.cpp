@@ -8,6 +8,7 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/imageio/ExactCodec.h"
 #include "platform/imageio/PngDecoder.h"
 #include "platform/log/Loggers.h"
 #include "platform/sound/SoundPlayer.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QMimeData>
 #include <QUuid>
 
@@ -225,7 +225,7 @@ bool CloudUploads::isOpaqueImage(const QImage& image) {
 std::optional<QString> CloudUploads::makeOptimizedCopy(const QString& file) {
   const QFileInfo source(file);
   if (source.suffix() != QLatin1String("png")) return std::nullopt;
-  const QImage image = readImageFile(file).image;
+  const QImage image = decodeImageFile(file).image;
   if (!isOpaqueImage(image)) return std::nullopt;
   const QString copy =
       QDir(QDir::tempPath())
@@ -234,9 +234,12 @@ std::optional<QString> CloudUploads::makeOptimizedCopy(const QString& file) {
   const int dpm = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : qRound(72 / 0.0254);
   out.setDotsPerMeterX(dpm);
   out.setDotsPerMeterY(dpm);
-  QImageWriter writer(copy, "jpeg");
-  writer.setQuality(85);
-  if (!writer.write(out)) {
+  bool written = false;
+  {
+    QFile target(copy);
+    written = target.open(QIODevice::WriteOnly) && writeJpeg(target, out, 85) && target.flush();
+  }
+  if (!written) {
     QFile::remove(copy);
     return std::nullopt;
   }

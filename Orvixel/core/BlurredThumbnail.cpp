@@ -8,6 +8,13 @@
 namespace orvixel {
 namespace {
 
+// The blur leaves no detail finer than its sigma (29 pixels on a 640-pixel picture), so the copy
+// keeps a quarter of the picture's pixel density: a sixteenth of the bytes, and the same look once
+// drawn over the picture at the picture's size. Small pictures keep at least this many pixels on
+// their longer side.
+constexpr int kBlurredDensityDivisor = 4;
+constexpr int kMinBlurredSide = 16;
+
 // Widths of three box filters whose succession approximates a Gaussian of `sigma`.
 std::array<int, 3> boxWidths(double sigma) {
   constexpr int n = 3;
@@ -80,9 +87,18 @@ QImage gaussianBlurClamped(const QImage& image, double sigma) {
 
 QImage makeBlurredThumbnail(const QImage& image) {
   if (image.isNull() || image.width() == 0 || image.height() == 0) return {};
-  const double sigma = std::max(image.width(), image.height()) / 22.0;
-  QImage blurred = gaussianBlurClamped(image, sigma);
-  blurred.setDevicePixelRatio(image.devicePixelRatio());
+  const int longer = std::max(image.width(), image.height());
+  const double sigma = longer / 22.0;
+  const double density =
+      std::min(1.0, std::max(1.0 / kBlurredDensityDivisor, double(kMinBlurredSide) / longer));
+  const QSize reduced(std::max(1, int(std::lround(image.width() * density))),
+                      std::max(1, int(std::lround(image.height() * density))));
+  const QImage source = reduced == image.size() ? image
+                                                : image.scaled(reduced, Qt::IgnoreAspectRatio,
+                                                               Qt::SmoothTransformation);
+  const double kept = double(reduced.width()) / image.width();
+  QImage blurred = gaussianBlurClamped(source, sigma * kept);
+  blurred.setDevicePixelRatio(image.devicePixelRatio() * kept);
   return blurred;
 }
 

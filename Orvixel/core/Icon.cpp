@@ -1,5 +1,7 @@
 #include "Orvixel/core/Icon.h"
 
+#include "platform/imageio/ExactCodec.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -41,7 +43,9 @@ QImage renderShape(const QString& path, int side) {
     if (!svg.load(path)) return {};
     natural = svg.defaultSize();
   } else {
-    bitmap = QImageReader(path).read();
+    QImageReader reader(path);
+    pinImageFormat(reader);
+    bitmap = reader.read();
     if (bitmap.isNull()) return {};
     natural = bitmap.size();
   }

@@ -1,7 +1,8 @@
 #include "Orvixel/core/Thumbnail.h"
 
+#include "platform/imageio/ExactCodec.h"
+
 #include <QImageReader>
-#include <QImageWriter>
 #include <QSaveFile>
 
 #include <cmath>
@@ -32,9 +33,7 @@ bool saveJpeg(QImage thumbnail, const QString& destinationPath) {
   QSaveFile file(destinationPath);
   if (!file.open(QIODevice::WriteOnly)) return false;
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  QImageWriter writer(&file, "jpeg");
-  writer.setQuality(kThumbnailQuality);
-  if (!writer.write(thumbnail)) {
+  if (!writeJpeg(file, thumbnail, kThumbnailQuality)) {
     file.cancelWriting();
     return false;
   }
@@ -45,6 +44,7 @@ bool saveJpeg(QImage thumbnail, const QString& destinationPath) {
 QImage makeThumbnail(const QString& filePath, int maxPixelSize) {
   if (maxPixelSize <= 0) return {};
   QImageReader reader(filePath);
+  pinImageFormat(reader);
   reader.setAutoTransform(true);
   // The stored size, before the orientation is applied: the longer side is the same either way.
   const QSize stored = reader.size();

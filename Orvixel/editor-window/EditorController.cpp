@@ -72,7 +72,7 @@ LoadedCapture loadCapture(const Library& library, const CaptureRecord& record) {
   const QString original = sidecarPath(library, record, ".orig.png");
   const bool hasOriginal = QFileInfo::exists(original);
   const QString path = hasOriginal ? original : library.captureFilePath(record);
-  ReadImage read = readImageFile(path);
+  DecodedImage read = decodeImageFile(path);
   LoadedCapture loaded;
   loaded.image = std::move(read.image);
   if (loaded.image.isNull())
@@ -144,7 +144,11 @@ int EditorController::openCount() {
 }
 
 void EditorController::applyWindowPrefs() {
-  EditorWindow* anyWindow = nullptr;
+  applyWindowPrefs(nullptr);
+}
+
+void EditorController::applyWindowPrefs(QWidget* shown) {
+  QWidget* anyWindow = nullptr;
   for (EditorController* controller : editors()) {
     if (!controller->window_) continue;
     anyWindow = controller->window_;
@@ -158,7 +162,7 @@ void EditorController::applyWindowPrefs() {
   taskbar.setPolicy(ActivationPolicy::Regular);
   // Activating the program: while one of its windows has the focus (Settings, say) it is active
   // already and that window keeps it; otherwise an editor window is brought forward for it.
-  if (!QApplication::activeWindow()) taskbar.activate(anyWindow);
+  if (!QApplication::activeWindow()) taskbar.activate(shown ? shown : anyWindow);
 }
 
 void EditorController::setNeighbours(EditorNeighbours neighbours) {
@@ -198,7 +202,7 @@ void EditorController::showWindow() {
   const QRect frame(QPoint(0, 0), window_->size());
   window_->move(visible.center().toPoint() - frame.center());
   window_->show();
-  applyWindowPrefs();
+  applyWindowPrefs(window_);
   bringForward();
 }
 

@@ -111,6 +111,8 @@ class EditorController final : public QObject, public ToolbarRowHost {
   static QByteArray pngData(const QImage& image, double scale);
 
  private:
+  // The same, bringing `shown` forward when the program has to be activated.
+  static void applyWindowPrefs(QWidget* shown);
   void addPicture(const QImage& image, double scale);
   void addImageFile(const QString& path);
   void finishSaveAs(const QString& chosen);

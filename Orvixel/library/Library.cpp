@@ -2,6 +2,7 @@
 
 #include "Orvixel/core/Thumbnail.h"
 #include "platform/core/Tasks.h"
+#include "platform/imageio/ExactCodec.h"
 #include "platform/imageio/PngEncoder.h"
 #include "platform/log/Loggers.h"
 
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -69,11 +69,9 @@ void writeImageFile(const QString& path, const QImage& image, bool jpeg, double 
       if (png.isEmpty()) return QStringLiteral("the image could not be encoded");
       return file.write(png) == png.size() ? QString() : file.errorString();
     }
-    QImageWriter writer(&file, "jpeg");
-    writer.setQuality(kJpegQuality);
-    if (writer.write(withResolution(image, scale))) return QString();
-    return writer.errorString().isEmpty() ? QStringLiteral("the image could not be encoded")
-                                          : writer.errorString();
+    if (writeJpeg(file, withResolution(image, scale), kJpegQuality)) return QString();
+    return file.error() != QFileDevice::NoError ? file.errorString()
+                                                : QStringLiteral("the image could not be encoded");
   });
 }
 
@@ -180,6 +178,7 @@ CaptureRecord Library::saveEditedCapture(const CaptureRecord& record, const QIma
       writeBytes(original, source.readAll());
     } else {
       QImageReader reader(path);
+      pinImageFormat(reader);
       const QImage unannotated = reader.read();
       if (!unannotated.isNull()) writeImageFile(original, unannotated, false, scale);
     }

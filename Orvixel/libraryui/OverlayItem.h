@@ -31,7 +31,8 @@ class OverlayItem : public QObject {
   // Every assignment, even of an equal picture, recomputes the blurred copy.
   void setThumbnail(QImage thumbnail);
 
-  // A null image when there is no blurred copy.
+  // A null image when there is no blurred copy. It has the thumbnail's size in points at a lower
+  // pixel density (see makeBlurredThumbnail).
   const QImage& blurred() const { return blurred_; }
 
   ORVIXEL_OBSERVABLE(std::optional<CaptureRecord>, record, setRecord, std::nullopt)

@@ -51,10 +51,9 @@ QFont retryFont() {
   return font;
 }
 
-// Draws `image` scaled to fit `box` without cropping, centred.
-void drawFitted(QPainter& painter, const QImage& image, const QRectF& box) {
-  if (image.isNull()) return;
-  painter.drawImage(fittedRect(QSizeF(image.size()) / image.devicePixelRatio(), box), image);
+// Where `image` shows when scaled to fit `box` without cropping, centred.
+QRectF fittedPlace(const QImage& image, const QRectF& box) {
+  return fittedRect(image.deviceIndependentSize(), box);
 }
 
 // A soft drop shadow under a rounded rectangle: black at `alpha`, blurred by `radius`, moved
@@ -287,10 +286,13 @@ void ThumbnailCard::paintEvent(QPaintEvent*) {
   painter.save();
   painter.setClipPath(outline);
   painter.fillRect(r, kCardBackground);
-  drawFitted(painter, card_->thumbnail(), r);
+  const QImage& thumbnail = card_->thumbnail();
+  if (!thumbnail.isNull()) painter.drawImage(fittedPlace(thumbnail, r), thumbnail);
   if (hoverOpacity_ > 0 && !card_->blurred().isNull()) {
     painter.setOpacity(presence_ * hoverOpacity_);
-    drawFitted(painter, card_->blurred(), r);
+    // The blurred copy has fewer pixels than the picture; it covers the picture exactly.
+    const QImage& blurred = card_->blurred();
+    painter.drawImage(fittedPlace(thumbnail.isNull() ? blurred : thumbnail, r), blurred);
   }
   painter.restore();
 

@@ -1,5 +1,7 @@
 #include "platform/core/FreedMemory.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -59,6 +61,12 @@ void releaseFreedMemory() {
 }
 
 void releaseFreedMemorySoon(std::chrono::milliseconds quiet) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    QMetaObject::invokeMethod(
+        app, [quiet] { releaseFreedMemorySoon(quiet); }, Qt::QueuedConnection);
+    return;
+  }
   static QTimer* timer = [] {
     auto* t = new QTimer;
     t->setSingleShot(true);

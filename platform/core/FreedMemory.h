@@ -37,7 +37,7 @@ class FreedMemoryHook {
 };
 
 // Asks for releaseFreedMemory() once `quiet` has passed since the last such request; requests in
-// between fold into one. Main thread (needs its event loop).
+// between fold into one. Any thread; the wait runs on the main thread's event loop.
 void releaseFreedMemorySoon(std::chrono::milliseconds quiet = std::chrono::seconds(2));
 
 }  // namespace orvixel

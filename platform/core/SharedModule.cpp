@@ -1,5 +1,7 @@
 #include "platform/core/SharedModule.h"
 
+#include "platform/log/Log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,9 @@ QStringList sharedModuleFolders() {
   return folders;
 }
 
-SharedModule openSharedModule(const char* fileName, const char* entry) {
+namespace {
+
+SharedModule openFromFolders(const char* fileName, const char* entry) {
   const QString name = QString::fromUtf8(fileName);
   QStringList looked;
   for (const QString& folder : sharedModuleFolders()) {
@@ -38,6 +42,17 @@ SharedModule openSharedModule(const char* fileName, const char* entry) {
   }
   return {nullptr,
           QStringLiteral("%1 is in none of %2").arg(name, looked.join(QStringLiteral(", ")))};
+}
+
+}  // namespace
+
+SharedModule openSharedModule(const char* fileName, const char* entry) {
+  SharedModule module = openFromFolders(fileName, entry);
+  if (!module.entry) {
+    static const Logger log(QStringLiteral("app.orvixel.Orvixel"), QStringLiteral("modules"));
+    log.error(QStringLiteral("cannot load %1: %2").arg(QString::fromUtf8(fileName), module.error));
+  }
+  return module;
 }
 
 }  // namespace orvixel

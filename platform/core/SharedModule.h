@@ -18,9 +18,9 @@ struct SharedModule {
 QStringList sharedModuleFolders();
 
 // Opens the module `fileName` from the first of sharedModuleFolders() that holds it and resolves
-// `entry` in it. Every symbol is bound at once, so a module that cannot work fails here and not
-// on a later call. The module stays loaded for the life of the process. Callers keep the result
-// (a function-local static), so a module is opened once however many threads ask.
+// `entry` in it; a failure is logged. Every symbol is bound at once, so a module that cannot work
+// fails here and not on a later call. The module stays loaded for the life of the process. Callers
+// keep the result (a function-local static), so a module is opened once however many threads ask.
 SharedModule openSharedModule(const char* fileName, const char* entry);
 
 }  // namespace orvixel

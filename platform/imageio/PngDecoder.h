@@ -20,12 +20,12 @@ namespace orvixel {
 // the caller reads the file the ordinary way. Any thread.
 std::optional<QImage> decodeStripedPng(QByteArrayView png);
 
-struct ReadImage {
+struct DecodedImage {
   QImage image;   // null when the file couldn't be read
   QString error;  // Qt's reader's message then
 };
 
 // The image in the file at `path`, as QImageReader would read it, our striped PNGs in parallel.
-ReadImage readImageFile(const QString& path);
+DecodedImage decodeImageFile(const QString& path);
 
 }  // namespace orvixel

@@ -5,9 +5,11 @@
 
 namespace orvixel {
 namespace {
+// Never destroyed: the engines it keeps would be ended at exit after the recognition library's
+// own caches they read were gone.
 ProcessWide<TextRecognizer>& slot() {
-  static ProcessWide<TextRecognizer> instance;
-  return instance;
+  static auto* instance = new ProcessWide<TextRecognizer>;
+  return *instance;
 }
 }  // namespace
 

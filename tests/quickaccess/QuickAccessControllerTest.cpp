@@ -295,7 +295,7 @@ TEST_F(QuickAccessControllerTest, RefreshThumbnailSwapsPictureOfMatchingCardOnly
   quick->refreshThumbnail(record, files);
   EXPECT_EQ(card->record()->title, std::optional<QString>("Edited"));
   EXPECT_EQ(card->thumbnail().size(), QSize(640, 360));
-  EXPECT_EQ(card->blurred().size(), QSize(640, 360));
+  EXPECT_EQ(card->blurred().deviceIndependentSize(), QSizeF(640, 360));
   EXPECT_NE(card->blurred().cacheKey(), oldBlur.cacheKey());
 }
 

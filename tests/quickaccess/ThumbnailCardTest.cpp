@@ -176,16 +176,23 @@ TEST_F(ThumbnailCardTest, SettlingHidesControlsOfHoveredCard) {
   EXPECT_TRUE(widget->controlsShown());
 }
 
-TEST_F(ThumbnailCardTest, BlurredCopyKeepsSizeAndOpaqueEdges) {
+TEST_F(ThumbnailCardTest, BlurredCopyKeepsPointSizeAtLowerDensityWithOpaqueEdges) {
   const QImage picture = testPicture(640, 360);
   const QImage blurred = makeBlurredThumbnail(picture);
-  ASSERT_EQ(blurred.size(), picture.size());
+  EXPECT_EQ(blurred.size(), QSize(160, 90)) << "a sixteenth of the picture's pixels";
+  EXPECT_EQ(blurred.deviceIndependentSize(), QSizeF(640, 360));
   EXPECT_EQ(qAlpha(blurred.pixel(0, 0)), 255) << "edges extend instead of fading";
-  EXPECT_EQ(qAlpha(blurred.pixel(639, 359)), 255);
-  // The sharp inner rectangle's edge is smeared.
+  EXPECT_EQ(qAlpha(blurred.pixel(159, 89)), 255);
+  // The sharp inner rectangle's edge (x = 160 in the picture, 40 in the copy) is smeared.
   const QRgb inside = picture.pixel(160, 180), outside = picture.pixel(150, 180);
-  EXPECT_NE(blurred.pixel(160, 180), inside);
-  EXPECT_NE(blurred.pixel(150, 180), outside);
+  EXPECT_NE(blurred.pixel(40, 45), inside);
+  EXPECT_NE(blurred.pixel(37, 45), outside);
+  // A picture of a scale-2 screen keeps its point size too.
+  QImage sharp = testPicture(640, 400);
+  sharp.setDevicePixelRatio(2);
+  EXPECT_EQ(makeBlurredThumbnail(sharp).deviceIndependentSize(), QSizeF(320, 200));
+  // Tiny pictures are not reduced below a few pixels.
+  EXPECT_EQ(makeBlurredThumbnail(testPicture(8, 6)).size(), QSize(8, 6));
   EXPECT_TRUE(makeBlurredThumbnail(QImage()).isNull());
 }
 
