@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPluginLoader>
+#include <QThread>
 
 #include <memory>
 
@@ -19,9 +20,11 @@ QImageIOPlugin* jpegPlugin() {
     // Kept for the life of the process, like the plugins Qt's own loader keeps.
     auto* loader = new QPluginLoader(QStringLiteral("imageformats/qjpeg"));
     QObject* root = loader->instance();
-    // Where Qt's loader would keep it too, whichever thread asked first.
-    if (root && QCoreApplication::instance())
-      root->moveToThread(QCoreApplication::instance()->thread());
+    // Where Qt's loader keeps it too, whichever thread asked first. A plugin Qt's loader made
+    // before is there already.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (root && app && root->thread() == QThread::currentThread())
+      root->moveToThread(app->thread());
     return qobject_cast<QImageIOPlugin*>(root);
   }();
   return plugin;
