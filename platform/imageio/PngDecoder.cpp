@@ -88,11 +88,11 @@ struct Stripe {
   int firstRow = 0;
   int rows = 0;
   bool last = false;
-  // Filled in when it is inflated:
+  // Filled in when it is decoded:
   uLong crc = 0;
   uLong adler = 1;
-  bool inflated = false;
-  bool unfiltered = false;
+  bool decoded = false;
+  bool needsAbove = false;  // its first row needs the last of the stripe before
 };
 
 // The stripes the list describes, when they cover the image's rows and the IDAT data exactly.
@@ -235,22 +235,51 @@ bool withinAllocationLimit(const Header& header) {
   return limitMb == 0 || qint64(header.width) * 4 * header.height <= (limitMb << 20);
 }
 
-// Inflates the stripe's raw deflate data into exactly its rows. A stripe before the last must end
-// at a block boundary on a byte boundary, not in the final block; the last must end the stream.
-bool inflateStripe(QByteArrayView deflated, bool last, uchar* out, qsizetype size) {
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return false;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
-  z.avail_in = uInt(deflated.size());
-  z.next_out = out;
-  z.avail_out = uInt(size);
-  const int status = inflate(&z, Z_NO_FLUSH);
-  // data_type: unused bits in the last byte, +64 inside the final block, +128 between blocks.
-  const bool atBoundary = (z.data_type & ~256) == 128;
-  const bool whole = z.avail_in == 0 && z.avail_out == 0;
-  inflateEnd(&z);
-  return whole && (last ? status == Z_STREAM_END : (status == Z_OK && atBoundary));
-}
+// Raw deflate data inflated a row at a time.
+class RowInflater {
+ public:
+  explicit RowInflater(QByteArrayView deflated) {
+    ready_ = inflateInit2(&z_, -15) == Z_OK;
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    z_.avail_in = uInt(deflated.size());
+  }
+  ~RowInflater() {
+    if (ready_) inflateEnd(&z_);
+  }
+  RowInflater(const RowInflater&) = delete;
+  RowInflater& operator=(const RowInflater&) = delete;
+
+  // Fills `out` with the next `size` bytes; false when the data is damaged or ends first.
+  bool next(uchar* out, qsizetype size) {
+    if (!ready_) return false;
+    z_.next_out = out;
+    z_.avail_out = uInt(size);
+    while (z_.avail_out > 0) {
+      const int status = inflate(&z_, Z_NO_FLUSH);
+      if (status == Z_STREAM_END) {
+        ended_ = true;
+        return z_.avail_out == 0;
+      }
+      if (status != Z_OK) return false;
+    }
+    return true;
+  }
+
+  // After the stripe's rows: every byte used, nothing left half done. A stripe before the last
+  // must stop between blocks on a byte boundary, outside the final block; the last must end the
+  // stream. (Inflating goes on through end-of-block codes and empty blocks once the output is
+  // full, so a stripe that stops anywhere else has bytes left over.)
+  bool endsCleanly(bool last) const {
+    if (z_.avail_in != 0) return false;
+    // data_type: unused bits in the last byte, +64 inside the final block, +128 between blocks.
+    return last ? ended_ : !ended_ && (z_.data_type & ~256) == 128;
+  }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+  bool ended_ = false;
+};
 
 int paeth(int a, int b, int c) {
   const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
@@ -291,53 +320,63 @@ void toPixels(const uchar* row, int width, int bpp, QRgb* out) {
   }
 }
 
-// The filtered rows of the whole image, inflated stripe by stripe, and the image they become.
+// The unfiltered bytes of a decoded row, read back from its pixels.
+void fromPixels(const QRgb* pixels, int width, int bpp, uchar* row) {
+  for (int x = 0; x < width; ++x, row += bpp) {
+    row[0] = uchar(qRed(pixels[x]));
+    row[1] = uchar(qGreen(pixels[x]));
+    row[2] = uchar(qBlue(pixels[x]));
+    if (bpp == 4) row[3] = uchar(qAlpha(pixels[x]));
+  }
+}
+
+// The image, decoded stripe by stripe straight into its pixels, a row at a time.
 class StripedImage {
  public:
   StripedImage(const Layout& layout, QImage& image)
       : layout_(layout),
-        image_(image),
         rowBytes_(qsizetype(layout.header.width) * layout.header.bytesPerPixel),
-        rows_(new (std::nothrow) uchar[size_t((rowBytes_ + 1) * layout.header.height)]),
-        zeros_(size_t(rowBytes_), 0),
-        pixels_(image.bits()) {}
+        pixels_(image.bits()),
+        stride_(image.bytesPerLine()) {}
 
-  bool allocated() const { return rows_ && pixels_; }
-
-  // Inflates the stripe and checksums it; unfilters it too when it needs no row before it.
-  void inflate(Stripe& stripe) {
+  // Decodes and checksums the stripe. Unless `aboveDone`, a stripe whose first row needs the
+  // one above stops there, marked `needsAbove`, to be decoded once the stripe before is.
+  void decode(Stripe& stripe, bool aboveDone) {
     const QByteArrayView deflated = layout_.idat.sliced(stripe.start, stripe.length);
-    stripe.crc = crc32(0, reinterpret_cast<const Bytef*>(deflated.data()), uInt(deflated.size()));
-    uchar* out = filtered(stripe.firstRow);
-    const qsizetype size = (rowBytes_ + 1) * stripe.rows;
-    if (!inflateStripe(deflated, stripe.last, out, size)) return;
-    stripe.adler = adler32(1, out, uInt(size));
-    stripe.inflated = true;
-    if (stripe.firstRow == 0 || out[0] <= 1) stripe.unfiltered = unfilter(stripe);
-  }
-
-  // Turns the stripe's filtered rows into pixels; the rows before it must be done.
-  bool unfilter(const Stripe& stripe) {
-    const int bpp = layout_.header.bytesPerPixel;
+    const int width = layout_.header.width, bpp = layout_.header.bytesPerPixel;
+    RowInflater inflater(deflated);
+    // Each row with its filter byte; the one above without.
+    std::vector<uchar> current(size_t(rowBytes_ + 1)), above(size_t(rowBytes_), 0);
+    uLong adler = 1;
     for (int y = stripe.firstRow; y < stripe.firstRow + stripe.rows; ++y) {
-      uchar* row = filtered(y);
-      const uchar* above = y > 0 ? filtered(y - 1) + 1 : zeros_.data();
-      if (!unfilterRow(row[0], row + 1, above, rowBytes_, bpp)) return false;
-      toPixels(row + 1, layout_.header.width, bpp,
-               reinterpret_cast<QRgb*>(pixels_ + qsizetype(y) * image_.bytesPerLine()));
+      if (!inflater.next(current.data(), rowBytes_ + 1)) return;
+      adler = adler32(adler, current.data(), uInt(rowBytes_ + 1));
+      if (y == stripe.firstRow && y > 0 && current[0] > 1) {
+        if (!aboveDone) {
+          stripe.needsAbove = true;
+          return;
+        }
+        fromPixels(pixelRow(y - 1), width, bpp, above.data());
+      }
+      uchar* row = current.data() + 1;
+      if (!unfilterRow(current[0], row, above.data(), rowBytes_, bpp)) return;
+      toPixels(row, width, bpp, pixelRow(y));
+      std::copy(row, row + rowBytes_, above.begin());
     }
-    return true;
+    if (!inflater.endsCleanly(stripe.last)) return;
+    stripe.adler = adler;
+    stripe.crc = crc32(0, reinterpret_cast<const Bytef*>(deflated.data()), uInt(deflated.size()));
+    stripe.needsAbove = false;
+    stripe.decoded = true;
   }
 
  private:
-  uchar* filtered(int y) const { return rows_.get() + qsizetype(y) * (rowBytes_ + 1); }
+  QRgb* pixelRow(int y) const { return reinterpret_cast<QRgb*>(pixels_ + qsizetype(y) * stride_); }
 
   const Layout& layout_;
-  QImage& image_;
   const qsizetype rowBytes_;
-  const std::unique_ptr<uchar[]> rows_;
-  const std::vector<uchar> zeros_;
   uchar* const pixels_;
+  const qsizetype stride_;
 };
 
 // The IDAT chunk's CRC and the zlib stream's Adler-32, from the stripes' own.
@@ -366,16 +405,14 @@ std::optional<QImage> decodeStripedPng(QByteArrayView png) {
                header.bytesPerPixel == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) return std::nullopt;
   StripedImage striped(*layout, image);
-  if (!striped.allocated()) return std::nullopt;
-
   std::vector<Stripe> stripes = layout->stripes;
-  QtConcurrent::blockingMap(stripes, [&](Stripe& stripe) { striped.inflate(stripe); });
-  for (const Stripe& stripe : stripes)
-    if (!stripe.inflated) return std::nullopt;
-  if (!checksumsAgree(*layout, stripes)) return std::nullopt;
+  QtConcurrent::blockingMap(stripes, [&](Stripe& stripe) { striped.decode(stripe, false); });
   // Stripes that open with a row needing the one above follow in order.
-  for (Stripe& stripe : stripes)
-    if (!stripe.unfiltered && !(stripe.unfiltered = striped.unfilter(stripe))) return std::nullopt;
+  for (Stripe& stripe : stripes) {
+    if (stripe.needsAbove) striped.decode(stripe, true);
+    if (!stripe.decoded) return std::nullopt;
+  }
+  if (!checksumsAgree(*layout, stripes)) return std::nullopt;
 
   if (layout->dotsPerMeter > 0) {
     image.setDotsPerMeterX(layout->dotsPerMeter);

@@ -267,6 +267,18 @@ TEST(PngDecoder, LeavesEverythingElseToQtsReader) {
          d[20] = char(d[20] - 1);
        })},
       {"unknown version", listEdit([](QByteArray& d) { d[0] = 2; })},
+      {"bytes between the stream's end and its checksum",
+       [&] {
+         QByteArray png = editedChunk(
+             ours, "IDAT", [](QByteArray& d) { d.insert(d.size() - 4, QByteArray(2, '\0')); });
+         return editedChunk(png, "stRP", [](QByteArray& d) {
+           const qsizetype at = 5 + 8 * (uchar(d[4]) - 1);  // the last stripe's length
+           quint32 length = 0;
+           for (int i = 0; i < 4; ++i) length = length << 8 | uchar(d[at + i]);
+           length += 2;
+           for (int i = 0; i < 4; ++i) d[at + i] = char(length >> (24 - 8 * i));
+         });
+       }()},
       {"list cut short", listEdit([](QByteArray& d) { d.chop(8); })},
       {"text added", ours.left(idat) + chunk("tEXt", QByteArray("Title\0x", 7)) + ours.mid(idat)},
       {"stripes referring back", handMade(rowsAlike, 16, 1, Joint::sharedWindow)},
