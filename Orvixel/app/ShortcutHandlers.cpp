@@ -48,6 +48,11 @@ void registerShortcutHandlers(GlobalShortcuts& facility, ShortcutTargets targets
     facility.onKeyUp(name, std::move(handler));
   };
 
+  // The commands that open the area overlay take its pictures while their keys are still down.
+  for (const ShortcutName& name :
+       {captureArea(), areaCopy(), areaSave(), areaUpload(), areaAnnotate(), ocr(), ocrLineBreaks(),
+        ocrOneLine(), selfTimer()})
+    facility.onKeyDown(name, [&capture] { capture.prepareSelection(); });
   on(captureArea(), capturing(capture, CaptureCommand::area));
   on(captureWindow(), capturing(capture, CaptureCommand::window));
   on(captureFullscreen(), capturing(capture, CaptureCommand::fullscreen));

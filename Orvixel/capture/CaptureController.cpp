@@ -186,6 +186,15 @@ QCoro::Task<FrozenStills> CaptureController::freezeDisplays() {
   co_return stills;
 }
 
+void CaptureController::prepareSelection() {
+  // A desktop cover about to go up or frozen stills change what the overlay shows: those
+  // selections take their pictures when the command runs.
+  if (gate_->overlayBusy() || defaults().boolValue(key::hideDesktopIcons) ||
+      defaults().boolValue(key::freezeScreen))
+    return;
+  devices_->prepareSelection();
+}
+
 QCoro::Task<> CaptureController::captureArea(CaptureAction action, StartInstant start) {
   if (gate_->overlayBusy()) co_return;
   FrozenStills stills;

@@ -71,6 +71,7 @@ class CaptureController : public QObject, public shell::CaptureController {
 
   // ---- The shell's capture interface
   void withScreenPermission(shell::CaptureOperation operation) override;
+  void prepareSelection() override;
   QCoro::Task<> captureArea(CaptureAction action, StartInstant start) override;
   QCoro::Task<> captureWindow(StartInstant start) override;
   QCoro::Task<> captureFullscreen(StartInstant start) override;

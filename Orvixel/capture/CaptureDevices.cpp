@@ -54,6 +54,10 @@ void SystemCaptureDevices::closeOverlay() {
   overlay_->close();
 }
 
+void SystemCaptureDevices::prepareSelection() {
+  overlay_->prefetchBackdrops();
+}
+
 QCoro::Task<std::optional<InlineResult>> SystemCaptureDevices::annotate(
     const QImage& image, double scale, DisplayID id, QRectF globalRect,
     const InlineCapture& capture) {

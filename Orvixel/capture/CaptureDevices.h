@@ -64,6 +64,8 @@ class CaptureDevices {
                                               std::optional<SelectionRecordingPick> pick,
                                               FrozenStills stills, bool keepOpen) = 0;
   virtual void closeOverlay() = 0;
+  // Takes the pictures the overlay will show under its dimming ahead of the next selection.
+  virtual void prepareSelection() {}
   // Inline annotation on the area the overlay holds open (globalRect in points, y up); none when
   // cancelled. The overlay is closed when it completes. Not a coroutine itself: it takes its
   // arguments before the caller's await begins.
@@ -124,6 +126,7 @@ class SystemCaptureDevices : public CaptureDevices {
                                       std::optional<SelectionRecordingPick> pick,
                                       FrozenStills stills, bool keepOpen) override;
   void closeOverlay() override;
+  void prepareSelection() override;
   QCoro::Task<std::optional<InlineResult>> annotate(const QImage& image, double scale, DisplayID id,
                                                     QRectF globalRect,
                                                     const InlineCapture& capture) override;

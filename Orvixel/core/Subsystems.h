@@ -77,6 +77,9 @@ class CaptureController {
   // Takes the start instant, checks Screen Recording access and runs the operation in a main-thread
   // task (or opens the permission window instead). Returns at once.
   virtual void withScreenPermission(CaptureOperation operation) = 0;
+  // Gets ready for the area selection a command is about to ask for (its shortcut's keys are
+  // down); harmless when none follows. Returns at once.
+  virtual void prepareSelection() {}
 
   // The commands handed to the gate.
   virtual QCoro::Task<> captureArea(CaptureAction action, StartInstant start) = 0;

@@ -16,6 +16,10 @@ namespace orvixel {
 
 namespace {
 
+// A prefetched picture older than this is no longer the screen the user asked about; the keys of
+// a shortcut are normally up again within a few hundred milliseconds.
+constexpr auto kPrefetchLife = std::chrono::milliseconds(1000);
+
 // The window list's frames include their left and top edges but not their right and bottom
 // ones, so a point on the line between two windows belongs to one of them only.
 bool frameContains(const QRectF& frame, QPointF p) {
@@ -44,6 +48,9 @@ QString describe(const SelectionResult& result) {
 
 SelectionOverlay::SelectionOverlay(OverlayHost& host, QObject* parent)
     : QObject(parent), host_(host) {
+  prefetchExpiry_.setSingleShot(true);
+  prefetchExpiry_.setInterval(kPrefetchLife);
+  connect(&prefetchExpiry_, &QTimer::timeout, this, &SelectionOverlay::dropPrefetched);
   buildPanels();
   connect(&host_, &OverlayHost::displaysChanged, this, &SelectionOverlay::screensChanged);
 }
@@ -66,6 +73,7 @@ QCoro::Task<SelectionResult> SelectionOverlay::begin(SelectionMode mode, Clock::
     captureLog().info(QStringLiteral("overlay: compositing changed, rebuilding"));
     buildPanels();
   }
+  if (Clock::now() - prefetchedAt_ > kPrefetchLife) dropPrefetched();
   recordingPick_ = std::move(recording);
   keepOpen_ = keepOpen;
   windows_ = mode == SelectionMode::window ? host_.onScreenWindows() : QList<WindowInfo>{};
@@ -94,7 +102,27 @@ SelectionOverlay::ScreenMap SelectionOverlay::currentScreens() const {
   return screens;
 }
 
+void SelectionOverlay::prefetchBackdrops() {
+  // Panels that `begin` would rebuild first would drop the pictures with them.
+  if (continuation_ || isOpen_ || builtTranslucent_ || !host_.needsBackdrop() ||
+      builtFor_ != currentScreens())
+    return;
+  dropPrefetched();
+  for (const OverlayDisplay& display : host_.displays()) {
+    QImage still = host_.backdrop(display);
+    if (!still.isNull()) prefetched_.insert(display.id, std::move(still));
+  }
+  prefetchedAt_ = Clock::now();
+  prefetchExpiry_.start();
+}
+
+void SelectionOverlay::dropPrefetched() {
+  prefetchExpiry_.stop();
+  prefetched_.clear();
+}
+
 void SelectionOverlay::buildPanels() {
+  dropPrefetched();
   builtFor_ = currentScreens();
   builtTranslucent_ = !host_.needsBackdrop();
   keyboard_.reset();
@@ -119,7 +147,9 @@ void SelectionOverlay::buildPanels() {
 QImage SelectionOverlay::stillFor(const OverlayDisplay& display, const Stills& frozen) {
   const QImage still = frozen.value(display.id);
   if (!still.isNull()) return still;
-  return builtTranslucent_ ? QImage() : host_.backdrop(display);
+  if (builtTranslucent_) return QImage();
+  const QImage ahead = prefetched_.take(display.id);
+  return ahead.isNull() ? host_.backdrop(display) : ahead;
 }
 
 void SelectionOverlay::present(SelectionMode mode, const Stills& frozen, Clock::time_point start) {
@@ -127,6 +157,7 @@ void SelectionOverlay::present(SelectionMode mode, const Stills& frozen, Clock::
   // The pictures under the dimming are taken before any panel is on screen.
   std::vector<QImage> stills;
   for (const OverlayDisplay& display : displays) stills.push_back(stillFor(display, frozen));
+  dropPrefetched();
   cursorPushed_ = true;
   for (size_t i = 0; i < displays.size(); ++i) {
     const auto it = panels_.find(displays[i].id);

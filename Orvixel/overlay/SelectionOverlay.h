@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPromise>
+#include <QTimer>
 
 #include <chrono>
 #include <map>
@@ -50,6 +51,11 @@ class SelectionOverlay : public QObject {
   QCoro::Task<SelectionResult> begin(SelectionMode mode, Clock::time_point start,
                                      std::optional<RecordingPick> recording = std::nullopt,
                                      Stills frozen = {}, bool keepOpen = false);
+  // Takes the pictures that the next `begin` shows under the dimming where no compositing
+  // manager draws the screen through the panels, while the command's keys are still down: a
+  // screen's worth of pixels costs milliseconds. They serve a `begin` that comes soon after, on
+  // the same displays, and are let go otherwise.
+  void prefetchBackdrops();
   // Takes the panels off screen and ends the held-open state.
   void close();
   // The panel and view of a display, for inline annotation.
@@ -98,6 +104,7 @@ class SelectionOverlay : public QObject {
   // Answers a pending selection with a cancel and takes everything off screen.
   void abandon();
   void screensChanged();
+  void dropPrefetched();
 
   OverlayHost& host_;
   std::map<quint32, Panel> panels_;
@@ -112,6 +119,9 @@ class SelectionOverlay : public QObject {
   bool builtTranslucent_ = true;  // the panels rely on a compositing manager
   bool cursorPushed_ = false;
   std::unique_ptr<OverlayKeyboardGrab> keyboard_;
+  Stills prefetched_;  // pictures taken ahead for the next selection, by display
+  Clock::time_point prefetchedAt_;
+  QTimer prefetchExpiry_;
 };
 
 }  // namespace orvixel

@@ -12,6 +12,7 @@ KeyGrabber::Result FakeKeyGrabber::grab(const KeyCombination& combination) {
 
 bool FakeKeyGrabber::press(const KeyCombination& combination) {
   if (!grabbed_.contains(combination)) return false;
+  emit pressed(combination);
   emit released(combination);
   return true;
 }

@@ -28,6 +28,7 @@ const QString kPrefix = ShortcutName::storageKeyFor(QString());
 GlobalShortcuts::GlobalShortcuts(std::unique_ptr<KeyGrabber> grabber, Defaults& store,
                                  QObject* parent)
     : QObject(parent), grabber_(std::move(grabber)), store_(store) {
+  connect(grabber_.get(), &KeyGrabber::pressed, this, &GlobalShortcuts::onPressed);
   connect(grabber_.get(), &KeyGrabber::released, this, &GlobalShortcuts::onReleased);
   connect(&store_, &Defaults::changed, this, &GlobalShortcuts::onStoreChanged);
 }
@@ -38,7 +39,7 @@ GlobalShortcuts::~GlobalShortcuts() {
 
 GlobalShortcuts::Entry& GlobalShortcuts::entry(const ShortcutName& name) {
   auto it = entries_.find(name.name());
-  if (it == entries_.end()) it = entries_.insert(name.name(), Entry{name, {}, true, {}});
+  if (it == entries_.end()) it = entries_.insert(name.name(), Entry{name, {}, {}, true, {}});
   return *it;
 }
 
@@ -46,6 +47,10 @@ void GlobalShortcuts::onKeyUp(const ShortcutName& name, std::function<void()> ha
   Entry& e = entry(name);
   e.handlers.push_back(std::move(handler));
   refresh(e);
+}
+
+void GlobalShortcuts::onKeyDown(const ShortcutName& name, std::function<void()> handler) {
+  entry(name).downHandlers.push_back(std::move(handler));
 }
 
 std::optional<KeyCombination> GlobalShortcuts::combination(const ShortcutName& name) const {
@@ -149,6 +154,14 @@ void GlobalShortcuts::refresh(Entry& e) {
   }
   ++holders_[*wanted];
   e.registered = wanted;
+}
+
+void GlobalShortcuts::onPressed(const KeyCombination& combination) {
+  std::vector<std::function<void()>> toRun;
+  for (const auto& e : std::as_const(entries_))
+    if (e.registered == combination)
+      toRun.insert(toRun.end(), e.downHandlers.begin(), e.downHandlers.end());
+  for (const auto& handler : toRun) handler();
 }
 
 void GlobalShortcuts::onReleased(const KeyCombination& combination) {

@@ -56,6 +56,9 @@ class GlobalShortcuts : public QObject {
   // Adds a handler run each time the name's combination is released. Handlers stay for the
   // life of the facility.
   void onKeyUp(const ShortcutName& name, std::function<void()> handler);
+  // Adds a handler run when the combination goes down, before its key-up handlers: a chance to
+  // prepare what they will need while the keys are still held.
+  void onKeyDown(const ShortcutName& name, std::function<void()> handler);
 
   // The name's current combination: the user's choice, else its default; none when cleared.
   std::optional<KeyCombination> combination(const ShortcutName& name) const;
@@ -93,6 +96,7 @@ class GlobalShortcuts : public QObject {
   struct Entry {
     ShortcutName name;
     std::vector<std::function<void()>> handlers;
+    std::vector<std::function<void()>> downHandlers;
     bool enabled = true;
     std::optional<KeyCombination> registered;
   };
@@ -101,6 +105,7 @@ class GlobalShortcuts : public QObject {
   void setEnabled(const QList<ShortcutName>& names, bool enabled);
   void refresh(Entry& entry);
   void release(Entry& entry);
+  void onPressed(const KeyCombination& combination);
   void onReleased(const KeyCombination& combination);
   void onStoreChanged(const QString& key);
 

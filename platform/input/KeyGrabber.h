@@ -8,8 +8,9 @@ namespace orvixel {
 
 // The system-wide registration of key combinations: the seam between the shortcut facility and
 // the window system. A grabbed combination is delivered to this client wherever the focus is;
-// `released` is emitted on the main thread once per press, when the combination's key goes up
-// (auto-repeat while the key is held gives no extra emission).
+// `released` is emitted on the main thread once per press, when the combination is let go: its
+// key goes up, or first one of its modifiers (auto-repeat while the key is held gives no extra
+// emission); `pressed` comes before it, once, when the combination goes down.
 class KeyGrabber : public QObject {
   Q_OBJECT
 
@@ -30,6 +31,7 @@ class KeyGrabber : public QObject {
   virtual void ungrab(const KeyCombination& combination) = 0;
 
  signals:
+  void pressed(const orvixel::KeyCombination& combination);
   void released(const orvixel::KeyCombination& combination);
 };
 

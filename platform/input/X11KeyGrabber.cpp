@@ -61,6 +61,7 @@ X11KeyGrabber::X11KeyGrabber(QObject* parent) : KeyGrabber(parent) {
   const xcb_setup_t* setup = xcb_get_setup(connection_);
   root_ = xcb_setup_roots_iterator(setup).data->root;
   numLockMask_ = lockMask();
+  modifierKeys_ = modifierKeys();
 
   // Held keys then repeat as presses only, so one press gives one release.
   xcb::Reply<xcb_xkb_use_extension_reply_t> xkb(
@@ -107,6 +108,38 @@ uint16_t X11KeyGrabber::lockMask() const {
       for (const xcb_keycode_t* k = numLock.get(); *k != XCB_NO_SYMBOL; ++k)
         if (codes[mod * perModifier + i] == *k) return uint16_t(1u << mod);
   return XCB_MOD_MASK_2;
+}
+
+QHash<uint8_t, uint16_t> X11KeyGrabber::modifierKeys() const {
+  QHash<uint8_t, uint16_t> keys;
+  xcb::Reply<xcb_get_modifier_mapping_reply_t> mapping(
+      xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
+  if (!mapping) return keys;
+  const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
+  const int perModifier = mapping->keycodes_per_modifier;
+  for (int mod = 0; mod < 8; ++mod)
+    for (int i = 0; i < perModifier; ++i)
+      if (const xcb_keycode_t code = codes[mod * perModifier + i]; code != 0)
+        keys[code] |= uint16_t(1u << mod);
+  return keys;
+}
+
+// Lifting any key of a held combination releases it: a modifier that goes up before the main key
+// ends the combinations that need it, and the main key's own release comes to nothing then.
+void X11KeyGrabber::liftModifier(uint8_t keycode) {
+  const uint16_t mask = modifierKeys_.value(keycode);
+  if (!mask) return;
+  for (auto it = armed_.begin(); it != armed_.end();) {
+    const auto grab = grabs_.constFind(it.value());
+    if (grab == grabs_.cend() || !(grab->modifiers & mask)) {
+      ++it;
+      continue;
+    }
+    const KeyCombination combination = it.value();
+    pendingRelease_.remove(it.key());
+    it = armed_.erase(it);
+    QTimer::singleShot(0, this, [this, combination] { emit released(combination); });
+  }
 }
 
 std::optional<X11KeyGrabber::Grab> X11KeyGrabber::resolve(const KeyCombination& combination) const {
@@ -188,6 +221,7 @@ void X11KeyGrabber::regrabAll() {
     grabs_.remove(it.key());
   }
   numLockMask_ = lock;
+  modifierKeys_ = modifierKeys();
   for (auto it = previous.cbegin(); it != previous.cend(); ++it)
     if (!grabs_.contains(it.key()) && grab(it.key()) != Result::Grabbed)
       inputLog().notice(QStringLiteral("shortcut %1 is unavailable after the keyboard map changed")
@@ -222,13 +256,19 @@ bool X11KeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
     const uint16_t state = key->state & relevant;
     for (auto it = grabs_.cbegin(); it != grabs_.cend(); ++it) {
       if (it->keycode == key->detail && it->modifiers == state) {
+        // Repeats of a held key arrive as presses alone: only the first one is news.
+        const bool fresh = !armed_.contains(key->detail);
         armed_.insert(key->detail, it.key());
+        if (fresh) emit pressed(it.key());
         return true;
       }
     }
     return false;
   }
-  if (!armed_.contains(key->detail)) return false;
+  if (!armed_.contains(key->detail)) {
+    liftModifier(key->detail);
+    return false;
+  }
   pendingRelease_.insert(key->detail, key->time);
   const uint8_t keycode = key->detail;
   const uint32_t time = key->time;

@@ -42,6 +42,8 @@ class X11KeyGrabber : public KeyGrabber, private QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
   std::optional<Grab> resolve(const KeyCombination& combination) const;
   uint16_t lockMask() const;
+  QHash<uint8_t, uint16_t> modifierKeys() const;
+  void liftModifier(uint8_t keycode);
   // The modifier states under which a grab must also hold: plain, CapsLock, NumLock, both.
   std::array<uint16_t, 4> lockVariants() const;
   void ungrabVariants(const Grab& grab) const;
@@ -53,6 +55,7 @@ class X11KeyGrabber : public KeyGrabber, private QAbstractNativeEventFilter {
   xcb_connection_t* connection_ = nullptr;
   uint32_t root_ = 0;
   uint16_t numLockMask_ = 0;
+  QHash<uint8_t, uint16_t> modifierKeys_;  // keycode -> the modifier bit it sets
   uint8_t xkbEventBase_ = 0;
   QHash<KeyCombination, Grab> grabs_;
   // Keys pressed as a grabbed combination and not yet released, by keycode.

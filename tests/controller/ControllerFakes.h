@@ -138,6 +138,8 @@ class FakeCaptureDevices : public CaptureDevices {
     co_return next;
   }
   void closeOverlay() override { ++closes; }
+  void prepareSelection() override { ++prepares; }
+  int prepares = 0;
   QCoro::Task<std::optional<InlineResult>> annotate(const QImage& image, double scale, DisplayID id,
                                                     QRectF globalRect,
                                                     const InlineCapture& capture) override {

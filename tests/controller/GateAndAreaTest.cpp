@@ -100,6 +100,25 @@ class AreaTest : public ControllerTest {
   }
 };
 
+// The overlay's pictures are taken ahead only when nothing put up or frozen at the command's start
+// would change them, and not while a selection is already on screen.
+TEST_F(AreaTest, SelectionIsPreparedAheadOnlyWhenItsPicturesWouldNotChange) {
+  controller_->prepareSelection();
+  EXPECT_EQ(devices_->prepares, 1);
+  for (const char* setting : {key::hideDesktopIcons, key::freezeScreen}) {
+    defaults().setValue(setting, true);
+    controller_->prepareSelection();
+    defaults().remove(setting);
+  }
+  EXPECT_EQ(devices_->prepares, 1);
+  devices_->holdSelection = true;
+  auto busy = controller_->captureArea(CaptureAction::standard, std::chrono::steady_clock::now());
+  controller_->prepareSelection();
+  EXPECT_EQ(devices_->prepares, 1);
+  devices_->answer(SelectionResult::cancelled());
+  runTask(std::move(busy));
+}
+
 TEST_F(AreaTest, SelectedAreaBecomesOneStoredCaptureWithCardAndPreviousArea) {
   LogCapture log;
   devices_->displays = {{7, QRectF(0, 0, 400, 300), 1, nullptr}};

@@ -43,6 +43,18 @@ TEST_F(GlobalShortcutsTest, DefaultCombinationIsRegisteredOnceAHandlerExists) {
   EXPECT_FALSE(store.hasUserValue(area.storageKey()));  // the default is not written out
 }
 
+TEST_F(GlobalShortcutsTest, KeyDownHandlersRunBeforeKeyUpOnesAndOnlyForTheirName) {
+  QStringList calls;
+  facility->onKeyDown(area, [&] { calls << "area down"; });
+  EXPECT_FALSE(fake->isGrabbed(kAltShift4));  // a key-down handler alone registers nothing
+  facility->onKeyUp(area, [&] { calls << "area up"; });
+  facility->onKeyUp(timer, [&] { calls << "timer up"; });
+  facility->setCombination(kCtrlF5, timer);
+  fake->press(kAltShift4);
+  fake->press(kCtrlF5);
+  EXPECT_EQ(calls, QStringList({"area down", "area up", "timer up"}));
+}
+
 TEST_F(GlobalShortcutsTest, NameWithoutDefaultRunsOnceRecorded) {
   int calls = 0;
   facility->onKeyUp(timer, [&] { ++calls; });

@@ -33,9 +33,12 @@ class X11KeyGrabberTest : public ::testing::Test {
 TEST_F(X11KeyGrabberTest, OnePressIsOneReleaseWithLocksAndWhenHeld) {
   ASSERT_EQ(grabber.grab(kAltShift4), KeyGrabber::Result::Grabbed);
   QSignalSpy spy(&grabber, &KeyGrabber::released);
+  QSignalSpy downs(&grabber, &KeyGrabber::pressed);
 
   ASSERT_TRUE(test::xdotool({"key", "alt+shift+4"}));
   ASSERT_EQ(settle(spy, 1), 1);
+  ASSERT_EQ(downs.count(), 1);
+  EXPECT_EQ(downs.at(0).at(0).value<KeyCombination>(), kAltShift4);
   EXPECT_EQ(spy.at(0).at(0).value<KeyCombination>(), kAltShift4);
 
   ASSERT_TRUE(test::xdotool({"key", "Num_Lock"}));
@@ -51,14 +54,23 @@ TEST_F(X11KeyGrabberTest, OnePressIsOneReleaseWithLocksAndWhenHeld) {
   ASSERT_TRUE(test::xdotool(
       {"keydown", "alt+shift+4", "sleep", "1.5", "keyup", "4", "keyup", "alt+shift"}));
   EXPECT_EQ(settle(spy, 4), 4);
+  EXPECT_EQ(downs.count(), 4) << "a held key goes down once";
+
+  // A modifier lifted first releases the combination at once; the key's own release adds nothing.
+  ASSERT_TRUE(test::xdotool({"keydown", "alt+shift+4", "keyup", "shift"}));
+  EXPECT_EQ(settle(spy, 5), 5);
+  ASSERT_TRUE(test::xdotool({"keyup", "4", "keyup", "alt"}));
+  EXPECT_EQ(settle(spy, 6), 5);
+  EXPECT_EQ(downs.count(), 5);
+  for (const auto& emission : spy) EXPECT_EQ(emission.at(0).value<KeyCombination>(), kAltShift4);
 
   // Other combinations on the same key do not fire.
   ASSERT_TRUE(test::xdotool({"key", "alt+4"}));
-  EXPECT_EQ(settle(spy, 5), 4);
+  EXPECT_EQ(settle(spy, 6), 5);
 
   grabber.ungrab(kAltShift4);
   ASSERT_TRUE(test::xdotool({"key", "alt+shift+4"}));
-  EXPECT_EQ(settle(spy, 5), 4);
+  EXPECT_EQ(settle(spy, 6), 5);
 }
 
 TEST_F(X11KeyGrabberTest, AChangedKeyboardMapMovesTheGrab) {

@@ -334,6 +334,35 @@ TEST_F(SelectionOverlayTest, LogsTheDelayOncePerSelection) {
       << lines[0].toStdString();
 }
 
+// Pictures taken while the shortcut's keys are down serve the selection that follows soon after,
+// once; later ones, or any under a compositing manager, are taken when the selection begins.
+TEST_F(SelectionOverlayTest, PrefetchedStillsServeTheNextSelectionOnly) {
+  overlay.prefetchBackdrops();
+  EXPECT_EQ(host.backdrops, 0) << "a compositing manager shows the screen through the panels";
+  host.backdropNeeded = true;
+  auto escape = [&](QCoro::Task<SelectionResult> task) {
+    key(view(11), Qt::Key_Escape);
+    runTask(std::move(task));
+  };
+  escape(beginArea());  // the panels are rebuilt for a desktop without compositing
+  ASSERT_EQ(host.backdrops, 2);
+
+  overlay.prefetchBackdrops();
+  EXPECT_EQ(host.backdrops, 4);
+  auto task = beginArea();
+  EXPECT_EQ(host.backdrops, 4);
+  EXPECT_FALSE(view(11)->still().isNull());
+  EXPECT_FALSE(view(22)->still().isNull());
+  escape(std::move(task));
+  escape(beginArea());
+  EXPECT_EQ(host.backdrops, 6) << "used once";
+
+  overlay.prefetchBackdrops();
+  QTest::qWait(1200);
+  escape(beginArea());
+  EXPECT_EQ(host.backdrops, 10) << "too old to stand for the screen";
+}
+
 TEST_F(SelectionOverlayTest, StillsGoUnderTheDimming) {
   QImage frozen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
   frozen.fill(Qt::green);

@@ -34,6 +34,8 @@ class FakeCaptureController : public shell::UnavailableCaptureController {
   bool recentThrows = false;
   std::vector<shell::RecentUpload> recent;
 
+  int prepared = 0;
+  void prepareSelection() override { ++prepared; }
   void withScreenPermission(shell::CaptureOperation operation) override {
     if (!granted) {
       log_.add("permission window");

@@ -92,6 +92,18 @@ TEST(Shortcuts, TwentyFiveNamesInDisplayOrderWithSevenDefaults) {
                                       "recordArea=Alt+Shift+R", "pauseRecording=Alt+Shift+P"}));
 }
 
+TEST_F(ShortcutHandlersTest, CommandsOpeningTheAreaOverlayPrepareItWhileTheKeysAreDown) {
+  const QStringList preparing = {"captureArea",   "areaCopy",     "areaSave",
+                                 "areaUpload",    "areaAnnotate", "ocr",
+                                 "ocrLineBreaks", "ocrOneLine",   "selfTimer"};
+  for (const ShortcutName& name : allShortcutNames()) {
+    capture.prepared = 0;
+    press(name);
+    EXPECT_EQ(capture.prepared, preparing.contains(name.name()) ? 1 : 0)
+        << name.name().toStdString();
+  }
+}
+
 TEST_F(ShortcutHandlersTest, EveryNameRunsItsCommandAndCountsItsEvent) {
   const struct {
     const char* name;
