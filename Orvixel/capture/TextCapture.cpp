@@ -18,10 +18,20 @@
 #include <QMimeData>
 #include <QTextBoundaryFinder>
 
+#include <mutex>
+
 namespace orvixel {
 namespace {
 
 constexpr int kFirstLineLength = 60;
+
+// Readings for search take turns. Each one holds a recognition engine (tens of megabytes) and an
+// enlarged copy of the capture; a burst of captures read side by side would make an engine for
+// each, spread over the heaps of as many threads, only to drop all but one afterwards.
+std::mutex& indexingTurn() {
+  static std::mutex turn;
+  return turn;
+}
 
 std::optional<QString> chosenLanguage() {
   const QString language = defaults().stringValue(QString::fromLatin1(key::ocrLanguage));
@@ -201,6 +211,7 @@ void TextCapture::indexText(const CaptureRecord& record, const QImage& image, do
       if (powerState().powerSaving()) return;
       QString text;
       try {
+        const std::lock_guard turn(indexingTurn());
         text = OCR::readText(image, scale, correction, std::nullopt);
       } catch (const std::exception&) {
         return;

@@ -19,6 +19,7 @@
 #include "platform/core/Tasks.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/log/Loggers.h"
+#include "platform/media/MediaModule.h"
 #include "platform/permissions/Permissions.h"
 #include "platform/ui/FloatingPanel.h"
 
@@ -97,6 +98,8 @@ void RecordingController::recordScreen() {
   Usage::record(UsageEvent::recording);
   // Taken at once, so a second command before the pick opens finds the workflow busy.
   setState(State::choosing);
+  // The movie libraries load while the user picks, not after the Record click.
+  preloadMediaModule();
   begin();
 }
 
@@ -178,6 +181,8 @@ std::optional<QString> RecordingController::microphoneDeviceID() {
 }
 
 QCoro::Task<> RecordingController::start(RecordingTarget target) {
+  // Overlaps the loading with the countdown (the self-test and a restart come straight here).
+  preloadMediaModule();
   target_ = target;
   const QRectF r = globalRectOf(target);
   if (defaults().boolValue(key::recordCountdown)) {

@@ -36,8 +36,8 @@ constexpr double kQuietCpuSeconds = 0.02;
 constexpr int kQuietMs = 1000;
 // The release of freed memory follows the last request by two seconds.
 constexpr int kReleaseMs = 2500;
-// A loaded machine may take this long to finish reading the captures' text.
-constexpr int kMaxSettleMs = 60000;
+// A loaded machine may take this long to finish reading the text of 50 captures.
+constexpr int kMaxSettleMs = 180000;
 
 double megabytes(double bytes) {
   return bytes / (1024 * 1024);

@@ -7,7 +7,8 @@
 // while xdotool clicks and presses Ctrl+S; RecordOursWithChrome adds a camera bubble fed by the
 // camera double at 30 fps, in the format a common webcam gives for the bubble's size. Their
 // cpu_per_s against RecordOurs' is what the decorations cost, the encoding of the pictures they add
-// included.
+// included; RingsAndKeysAlone and ChromeAlone measure the decorations' own drawing, with no
+// recording.
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/ClickRipples.h"
@@ -243,6 +244,29 @@ void RecordOursWithRingsAndKeys(benchmark::State& state) {
 void RecordOursWithChrome(benchmark::State& state) {
   recordOurs(state, Decorations::all);
 }
+
+// The decorations' own drawing, without a recording: what they cost before any encoding.
+void decorationsAlone(benchmark::State& state, bool withCamera) {
+  for (auto _ : state) {
+    Chrome chrome(withCamera);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    QTest::qWait(seconds() * 1000);
+    getrusage(RUSAGE_SELF, &after);
+    state.SetIterationTime(seconds());
+    state.counters["cpu_per_s"] = (cpuOf(after) - cpuOf(before)) / seconds();
+  }
+}
+void RingsAndKeysAlone(benchmark::State& state) {
+  decorationsAlone(state, false);
+}
+
+void ChromeAlone(benchmark::State& state) {
+  decorationsAlone(state, true);
+}
+
+BENCHMARK(RingsAndKeysAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(ChromeAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void RecordFfmpeg(benchmark::State& state) {
   const QSize size = displaySize();

@@ -1,10 +1,14 @@
 #include "platform/core/SharedModule.h"
 
+#include "platform/core/Tasks.h"
 #include "platform/log/Log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
+#include <mutex>
 
 #include <dlfcn.h>
 
@@ -53,6 +57,35 @@ SharedModule openSharedModule(const char* fileName, const char* entry) {
     log.error(QStringLiteral("cannot load %1: %2").arg(QString::fromUtf8(fileName), module.error));
   }
   return module;
+}
+
+struct LazySharedModule::State {
+  Opener opener;
+  std::once_flag once;
+  SharedModule module;
+  std::atomic<bool> preloading = false;
+
+  const SharedModule& open() {
+    std::call_once(once, [this] { module = opener(); });
+    return module;
+  }
+};
+
+LazySharedModule::LazySharedModule(const char* fileName, const char* entry)
+    : LazySharedModule([fileName, entry] { return openSharedModule(fileName, entry); }) {}
+
+LazySharedModule::LazySharedModule(Opener opener) : state_(std::make_shared<State>()) {
+  state_->opener = std::move(opener);
+}
+
+const SharedModule& LazySharedModule::open() const {
+  return state_->open();
+}
+
+void LazySharedModule::preload() const {
+  if (state_->preloading.exchange(true)) return;
+  // The user is about to wait for it, so it takes the pool of work the user waits for.
+  threadPool(Priority::UserInitiated).start([state = state_] { state->open(); });
 }
 
 }  // namespace orvixel

@@ -48,5 +48,8 @@ using MediaModuleEntry = MediaModule* (*)();
 // The media module, opened on first use (any thread). Throws MediaError when it cannot be
 // loaded.
 MediaModule& mediaModule();
+// Starts opening the media module on a pool thread, for a caller that will soon need it; returns
+// at once and never throws (a failure comes from the next mediaModule()).
+void preloadMediaModule();
 
 }  // namespace orvixel

@@ -127,12 +127,20 @@ class OverlayX11Test : public ::testing::Test {
   std::unique_ptr<SelectionOverlay> overlay = std::make_unique<SelectionOverlay>(host);
   Observer x;
 
+  // Waits until the X server shows each display's panel over all of that display and the
+  // overlay holds the keyboard: a panel moved to a display of another scale is resized after it
+  // first shows.
   void waitShown() {
-    for (OverlayView* v : overlay->views())
-      if (v->display()) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(v->window()));
-      }
-    QTest::qWait(50);
+    for (QScreen* screen : QGuiApplication::screens()) {
+      const auto pair = overlay->panel(displayIDOfScreen(screen));
+      ASSERT_TRUE(pair) << screen->name().toStdString();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(pair->panel));
+      const xcb_window_t id = pair->panel->winId();
+      ASSERT_TRUE(test::eventually(
+          [&] { return x.viewable(id) && x.rootGeometry(id) == pixelRect(screen); }, 10000))
+          << screen->name().toStdString();
+    }
+    ASSERT_TRUE(test::eventually([&] { return overlay->keyboardGrabbed(); }, 10000));
   }
   static bool oneDisplay() { return QGuiApplication::screens().size() < 2; }
   // The area result a drag between two X pixels on one display must give.

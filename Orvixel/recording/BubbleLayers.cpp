@@ -1,0 +1,230 @@
+#include "Orvixel/recording/BubbleLayers.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <vector>
+
+namespace orvixel {
+namespace {
+
+constexpr int kShadowBlur = 9;  // pixels the shadow's edge fades over
+constexpr int kShadowDrop = 3;  // the shadow lies a little below the bubble
+constexpr double kShadowAlpha = 0.45;
+constexpr QRgb kBorder = 0xd9d9d9d9;  // white at 85 %, premultiplied
+
+// One pass of a box blur of `radius` over the rows (or the columns) of an alpha image.
+void boxBlur(QImage& alpha, int radius, bool rows) {
+  const int lines = rows ? alpha.height() : alpha.width();
+  const int length = rows ? alpha.width() : alpha.height();
+  const qsizetype bpl = alpha.bytesPerLine();
+  uchar* bits = alpha.bits();
+  std::vector<uchar> line(static_cast<size_t>(length));
+  const int window = 2 * radius + 1;
+  for (int l = 0; l < lines; ++l) {
+    auto at = [&](int i) -> uchar& { return rows ? bits[l * bpl + i] : bits[i * bpl + l]; };
+    for (int i = 0; i < length; ++i) line[size_t(i)] = at(i);
+    int sum = 0;
+    for (int i = -radius; i <= radius; ++i) sum += i >= 0 && i < length ? line[size_t(i)] : 0;
+    for (int i = 0; i < length; ++i) {
+      at(i) = uchar(sum / window);
+      const int out = i - radius, in = i + radius + 1;
+      if (out >= 0) sum -= line[size_t(out)];
+      if (in < length) sum += line[size_t(in)];
+    }
+  }
+}
+
+// The soft shadow under `outline` in an alpha image of `pixels`: three box blurs come close
+// to a Gaussian.
+QImage softShadow(QSize pixels, const QPainterPath& outline) {
+  QImage alpha(pixels, QImage::Format_Alpha8);
+  alpha.fill(0);
+  {
+    QPainter p(&alpha);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(outline.translated(0, kShadowDrop), QColor(0, 0, 0, int(kShadowAlpha * 255)));
+  }
+  for (int pass = 0; pass < 3; ++pass) {
+    boxBlur(alpha, kShadowBlur / 3, true);
+    boxBlur(alpha, kShadowBlur / 3, false);
+  }
+  return alpha;
+}
+
+// The coverage of `path` in an alpha image of `pixels`.
+QImage coverage(QSize pixels, const QPainterPath& path, bool stroke) {
+  QImage alpha(pixels, QImage::Format_Alpha8);
+  alpha.fill(0);
+  QPainter p(&alpha);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (stroke) {
+    p.setPen(QPen(Qt::black, 2));
+    p.drawPath(path);
+  } else {
+    p.fillPath(path, Qt::black);
+  }
+  return alpha;
+}
+
+// A picture of half the width and height, each pixel the mean of four: a cheap, sharp first
+// step for pictures far larger than the bubble.
+QImage halved(const QImage& source) {
+  QImage half(source.width() / 2, source.height() / 2, QImage::Format_RGB32);
+  for (int y = 0; y < half.height(); ++y) {
+    const auto* a = reinterpret_cast<const quint32*>(source.constScanLine(2 * y));
+    const auto* b = reinterpret_cast<const quint32*>(source.constScanLine(2 * y + 1));
+    auto* out = reinterpret_cast<quint32*>(half.scanLine(y));
+    for (int x = 0; x < half.width(); ++x) {
+      const quint32 p[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
+      quint32 even = 0, odd = 0;  // channels 0 and 2, 1 and 3, with room to add four
+      for (const quint32 q : p) even += q & 0x00ff00ffu, odd += (q >> 8) & 0x00ff00ffu;
+      out[x] = (((even + 0x00020002u) >> 2) & 0x00ff00ffu) |
+               ((((odd + 0x00020002u) >> 2) & 0x00ff00ffu) << 8);
+    }
+  }
+  return half;
+}
+
+// Both pairs of channels of `p` weighted by `w` (0…256).
+inline quint32 weighted(quint32 p, quint32 w) {
+  return ((((p & 0x00ff00ffu) * w) >> 8) & 0x00ff00ffu) |
+         (((((p >> 8) & 0x00ff00ffu) * w) >> 8) & 0x00ff00ffu) << 8;
+}
+
+quint32 scaled(quint32 p, quint32 s);
+quint32 added(quint32 a, quint32 b);
+
+// `source` scaled to `pixels` by bilinear interpolation, mirrored left to right; laid into the
+// bubble's layers at once when there are any.
+QImage mirroredBilinear(const QImage& source, QSize pixels, const BubbleLayers* layers) {
+  const int sw = source.width(), sh = source.height();
+  // Fixed point, 8 bits of fraction: the centre of output pixel i samples source position
+  // (i + 0.5) × s / d − 0.5, clamped to the picture.
+  auto samples = [](int d, int s) {
+    std::vector<std::pair<int, quint32>> at(
+        static_cast<size_t>(d));  // first pixel, weight of the next
+    for (int i = 0; i < d; ++i) {
+      const int pos = std::clamp(int(((2 * i + 1) * s * 128LL) / d - 128), 0, (s - 1) * 256);
+      at[size_t(i)] = {pos >> 8, quint32(pos & 255)};
+    }
+    return at;
+  };
+  const auto xs = samples(pixels.width(), sw), ys = samples(pixels.height(), sh);
+  QImage out(pixels, layers ? layers->format : QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < pixels.height(); ++y) {
+    const auto [y0, wy] = ys[size_t(y)];
+    const auto* base =
+        layers ? reinterpret_cast<const quint32*>(layers->base.constScanLine(y)) : nullptr;
+    const uchar* share = layers ? layers->share.constScanLine(y) : nullptr;
+    const auto* a = reinterpret_cast<const quint32*>(source.constScanLine(y0));
+    const auto* b =
+        reinterpret_cast<const quint32*>(source.constScanLine(std::min(y0 + 1, sh - 1)));
+    auto* row = reinterpret_cast<quint32*>(out.scanLine(y));
+    for (int x = 0; x < pixels.width(); ++x) {
+      const auto [x0, wx] = xs[size_t(pixels.width() - 1 - x)];
+      const int x1 = std::min(x0 + 1, sw - 1);
+      const quint32 top = weighted(a[x0], 256 - wx) + weighted(a[x1], wx);
+      const quint32 bottom = weighted(b[x0], 256 - wx) + weighted(b[x1], wx);
+      const quint32 value = (weighted(top, 256 - wy) + weighted(bottom, wy)) | 0xff000000u;
+      row[x] = base ? added(base[x], scaled(value, share[x])) : value;
+    }
+  }
+  return out;
+}
+
+// p × s / 255 per channel, for s in 0…255.
+quint32 scaled(quint32 p, quint32 s) {
+  auto lanes = [s](quint32 v) {
+    v = v * s + 0x00800080u;
+    return ((v + ((v >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+  };
+  return lanes(p & 0x00ff00ffu) | lanes((p >> 8) & 0x00ff00ffu) << 8;
+}
+
+// a + b per channel, at most 255 (rounding may take a sum of shares just past it).
+quint32 added(quint32 a, quint32 b) {
+  auto lanes = [](quint32 x, quint32 y) {
+    quint32 t = x + y;  // each lane at most 510: 9 bits
+    t |= 0x01000100u - ((t >> 8) & 0x00010001u);
+    return t & 0x00ff00ffu;
+  };
+  return lanes(a & 0x00ff00ffu, b & 0x00ff00ffu) |
+         lanes((a >> 8) & 0x00ff00ffu, (b >> 8) & 0x00ff00ffu) << 8;
+}
+
+}  // namespace
+
+BubbleLayers::BubbleLayers(QSize viewPixels, QRect bubblePixels, double radius, bool isRound,
+                           bool shadow, QImage::Format imageFormat)
+    : view(viewPixels), bubble(bubblePixels), round(isRound), format(imageFormat) {
+  const QRectF local(QPointF(0, 0), QSizeF(bubble.size()));
+  QPainterPath outline;
+  outline.addRoundedRect(local, radius, radius);
+  ground = QImage(view, QImage::Format_ARGB32_Premultiplied);
+  ground.fill(Qt::transparent);
+  {
+    QPainter g(&ground);
+    if (shadow) g.drawImage(QPoint(0, 0), softShadow(view, outline.translated(bubble.topLeft())));
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setCompositionMode(QPainter::CompositionMode_Source);
+    g.fillPath(outline.translated(bubble.topLeft()), Qt::black);
+  }
+  QPainterPath border;
+  const double inner = std::max(0.0, radius - 1);
+  border.addRoundedRect(local.adjusted(1, 1, -1, -1), inner, inner);
+  const QImage inside = coverage(bubble.size(), outline, false);
+  const QImage ring = coverage(bubble.size(), border, true);
+  // A picture pixel p shows as base + p × share: the border over the picture, the picture
+  // over the ground by the outline's coverage.
+  base = QImage(bubble.size(), QImage::Format_ARGB32_Premultiplied);
+  share = QImage(bubble.size(), QImage::Format_Alpha8);
+  for (int y = 0; y < bubble.height(); ++y) {
+    const auto* under =
+        reinterpret_cast<const quint32*>(ground.constScanLine(bubble.top() + y)) + bubble.left();
+    const uchar* m = inside.constScanLine(y);
+    const uchar* r = ring.constScanLine(y);
+    auto* b = reinterpret_cast<quint32*>(base.scanLine(y));
+    uchar* s = share.scanLine(y);
+    for (int x = 0; x < bubble.width(); ++x) {
+      const quint32 border = scaled(kBorder, r[x]);
+      const quint32 keep = 255 - qAlpha(border);  // what the border lets through
+      b[x] = added(border, scaled(scaled(under[x], 255 - m[x]), keep));
+      s[x] = uchar((m[x] * keep + 127) / 255);
+    }
+  }
+  ground.reinterpretAsFormat(format);
+}
+
+QImage BubbleLayers::compose(const QImage& picture) const {
+  if (!picture.isNull()) return fitBubblePicture(picture, bubble.size(), this);
+  QImage out(bubble.size(), format);
+  for (int y = 0; y < bubble.height(); ++y) {
+    const auto* b = reinterpret_cast<const quint32*>(base.constScanLine(y));
+    const uchar* s = share.constScanLine(y);
+    auto* o = reinterpret_cast<quint32*>(out.scanLine(y));
+    for (int x = 0; x < bubble.width(); ++x) o[x] = added(b[x], scaled(0xff000000u, s[x]));
+  }
+  return out;
+}
+
+QImage fitBubblePicture(const QImage& picture, QSize pixels, const BubbleLayers* layers) {
+  if (picture.isNull() || pixels.isEmpty()) return {};
+  const QImage source = picture.format() == QImage::Format_RGB32 ||
+                                picture.format() == QImage::Format_ARGB32_Premultiplied
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_RGB32);
+  const QSize shown = QSizeF(pixels).scaled(QSizeF(source.size()), Qt::KeepAspectRatio).toSize();
+  const QRect crop(
+      QPoint((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2),
+      shown.boundedTo(source.size()));
+  // The crop read in place: no copy of the camera's picture.
+  QImage part(source.constScanLine(crop.top()) + crop.left() * 4, crop.width(), crop.height(),
+              source.bytesPerLine(), source.format());
+  while (part.width() >= 2 * pixels.width() && part.height() >= 2 * pixels.height())
+    part = halved(part);
+  return mirroredBilinear(part, pixels, layers);
+}
+
+}  // namespace orvixel
