@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QPointer>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUuid>
@@ -121,14 +122,13 @@ Counts storedCounts() {
 }
 
 // Counts recorded but not yet in the defaults. Writing the defaults syncs their file to disk,
-// which takes milliseconds (on a busy disk far more); a command's count follows a moment later,
-// so the command's window never waits for the disk.
+// which takes milliseconds (on a busy disk far more); the counts follow once no command has
+// started for a while, so neither a command's window nor the next command waits for the disk.
 struct PendingCounts {
   const Defaults* store = nullptr;  // the store they belong to
   Counts counts;
-  bool scheduled = false;
 };
-constexpr int kPendingWriteMs = 1000;
+constexpr int kPendingWriteMs = 3000;
 
 PendingCounts& pending() {
   static PendingCounts p;
@@ -137,7 +137,6 @@ PendingCounts& pending() {
 
 void writePending() {
   PendingCounts& p = pending();
-  p.scheduled = false;
   if (p.counts.isEmpty()) return;
   const Counts added = std::exchange(p.counts, {});
   // A replaced store (tests) took its counts with it.
@@ -149,17 +148,18 @@ void writePending() {
 }
 
 void schedulePendingWrite() {
-  PendingCounts& p = pending();
-  if (p.scheduled) return;
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return writePending();
-  p.scheduled = true;
-  QTimer::singleShot(kPendingWriteMs, app, &writePending);
-  static const bool atQuit = [app] {
-    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &writePending);
-    return true;
-  }();
-  Q_UNUSED(atQuit);
+  // Belongs to the application, and goes with it.
+  static QPointer<QTimer> quiet;
+  if (!quiet) {
+    quiet = new QTimer(app);
+    quiet->setSingleShot(true);
+    quiet->setInterval(kPendingWriteMs);
+    QObject::connect(quiet, &QTimer::timeout, app, &writePending);
+    QObject::connect(app, &QCoreApplication::aboutToQuit, quiet, &writePending);
+  }
+  quiet->start();
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ inline constexpr const char* installIdKey = "usage.installId";  // lower-case UU
 using Counts = QMap<QString, QMap<QString, qint64>>;
 
 // Counts one use of a feature under today's key while `usageStats` is on. The count reaches the
-// defaults (and their file) a moment later, or at quit; `readCounts` sees it at once.
+// defaults (and their file) once no count has come for a few seconds, or at quit; `readCounts`
+// sees it at once.
 void record(UsageEvent event);
 // Sends the counts of completed days, if any, in a task of its own; returns at once.
 void flush();
