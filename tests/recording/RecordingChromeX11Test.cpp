@@ -63,8 +63,10 @@ class RecordingChromeX11Test : public ::testing::Test {
   }
   void TearDown() override { setDefaults(std::move(previous_)); }
 
-  // Records the area for 3 s with a left click at 0.8 s and Ctrl+S at 1.6 s; then looks at every
-  // frame of the movie.
+  // Records the area for 3 s with left clicks at 0.4, 0.8, 2.0 and 2.4 s and Ctrl+S at 1.6 s;
+  // then looks at every frame of the movie. A ring lives well under a second and fades as it
+  // grows, so a compositor starved for a moment may show one ring only faintly; several clicks
+  // spread over the recording make the movie hold rings clearly.
   Seen recordWithInput(bool decorations) {
     QScreen* screen = screenList().front();
     const QRectF global = fromDisplayLocal(kArea, screen);
@@ -87,11 +89,18 @@ class RecordingChromeX11Test : public ::testing::Test {
     const uint32_t display = screenSource().content().displays.first().id;
     Recorder recorder(dir_.filePath("raw.mov"));
     test::runTask(recorder.startRecording(RecordingTarget::ofArea(display, kArea), options));
-    QTest::qWait(800);
-    EXPECT_TRUE(test::xdotool({"click", "1"}));
+    const auto click = [] { EXPECT_TRUE(test::xdotool({"click", "1"})); };
+    QTest::qWait(400);
+    click();
+    QTest::qWait(400);
+    click();
     QTest::qWait(800);
     EXPECT_TRUE(test::xdotool({"key", "ctrl+s"}));
-    QTest::qWait(1400);
+    QTest::qWait(400);
+    click();
+    QTest::qWait(400);
+    click();
+    QTest::qWait(600);
     const auto result = test::runTask(recorder.stop());
     EXPECT_TRUE(result);
     if (!result) return {};
