@@ -17,20 +17,27 @@
 
 #include <QMimeData>
 #include <QTextBoundaryFinder>
-
-#include <mutex>
+#include <QThread>
+#include <QThreadPool>
 
 namespace orvixel {
 namespace {
 
 constexpr int kFirstLineLength = 60;
 
-// Readings for search take turns. Each one holds a recognition engine (tens of megabytes) and an
-// enlarged copy of the capture; a burst of captures read side by side would make an engine for
-// each, spread over the heaps of as many threads, only to drop all but one afterwards.
-std::mutex& indexingTurn() {
-  static std::mutex turn;
-  return turn;
+// Readings for search take turns on a thread of their own. Each one holds a recognition engine
+// (tens of megabytes) and an enlarged copy of the capture; a burst of captures read side by side
+// would make an engine for each, spread over the heaps of as many threads, only to drop all but
+// one afterwards. Queued rather than waiting on a lock, they leave the shared pool's threads to
+// the work someone is waiting for (a text capture, the desktop cover).
+QThreadPool& indexingQueue() {
+  static QThreadPool* queue = [] {
+    auto* pool = new QThreadPool;
+    pool->setMaxThreadCount(1);
+    pool->setThreadPriority(QThread::LowPriority);
+    return pool;
+  }();
+  return *queue;
 }
 
 std::optional<QString> chosenLanguage() {
@@ -197,6 +204,10 @@ QCoro::Task<> TextCapture::keepImage(QImage image, double scale) {
   indexText(*stored, job.image, job.scale);
 }
 
+void TextCapture::waitUntilIndexed() {
+  indexingQueue().waitForDone();
+}
+
 void TextCapture::indexText(const CaptureRecord& record, const QImage& image, double scale) {
   const bool correction = defaults().boolValue(QString::fromLatin1(key::ocrLanguageCorrection));
   const HistoryStore* store = &library_.store();
@@ -206,12 +217,11 @@ void TextCapture::indexText(const CaptureRecord& record, const QImage& image, do
     ++jobs_->running;
   }
   std::shared_ptr<Jobs> jobs = jobs_;
-  threadPool(Priority::Utility).start([jobs, store, id, image, scale, correction] {
+  indexingQueue().start([jobs, store, id, image, scale, correction] {
     auto index = [&] {
       if (powerState().powerSaving()) return;
       QString text;
       try {
-        const std::lock_guard turn(indexingTurn());
         text = OCR::readText(image, scale, correction, std::nullopt);
       } catch (const std::exception&) {
         return;

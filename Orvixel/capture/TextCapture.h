@@ -47,6 +47,8 @@ class TextCapture {
   // Recognises `image` in the background and writes its text into the record's row; skipped in
   // power-saver mode; every failure is silent. Returns at once.
   void indexText(const CaptureRecord& record, const QImage& image, double scale);
+  // Blocks until every reading queued by indexText, in any instance, has ended (tests).
+  static void waitUntilIndexed();
 
   // The text as one line: pieces between line breaks, trimmed of spaces and tabs, the empty ones
   // dropped, joined by single spaces.

@@ -5,6 +5,7 @@
 #include "Orvixel/capture/HUDModel.h"
 #include "Orvixel/capture/PreviousArea.h"
 #include "Orvixel/capture/ScrollingCapture.h"
+#include "Orvixel/capture/TextCapture.h"
 #include "Orvixel/core/DropShadow.h"
 #include "Orvixel/core/Prefs.h"
 #include "Orvixel/library/Library.h"
@@ -118,6 +119,7 @@ class ControllerX11Test : public ::testing::Test {
     controller_ = std::make_unique<CaptureController>(*library_, std::move(parts));
   }
   void TearDown() override {
+    TextCapture::waitUntilIndexed();
     threadPool(Priority::Utility).waitForDone();
     controller_.reset();
     library_.reset();
@@ -376,7 +378,7 @@ TEST_F(ControllerX11Test, ScreenshotOfTextGetsItsSearchText) {
       showImage(renderText(text, {QStringLiteral("DejaVu Sans"), 13, false}), QPoint(200, 200));
   devices_->answers.push_back(areaOf(*window));
   runTask(controller_->captureArea(CaptureAction::standard, std::chrono::steady_clock::now()));
-  threadPool(Priority::Utility).waitForDone();
+  TextCapture::waitUntilIndexed();
   const auto row = library_->store().latest();
   ASSERT_TRUE(row);
   ASSERT_TRUE(row->ocrText);

@@ -30,6 +30,7 @@ class TextCaptureTest : public ControllerTest {
         *devices_, *library_, [this](const TextCapture::Notice& n) { notices_.push_back(n); });
   }
   void TearDown() override {
+    TextCapture::waitUntilIndexed();
     threadPool(Priority::Utility).waitForDone();
     capture_.reset();
     setPowerState(std::move(previousPower_));
@@ -177,7 +178,7 @@ TEST_F(TextCaptureTest, KeptCaptureIsStoredAndIndexed) {
   defaults().setValue(key::keepOCRCaptures, true);
   answerWith({});  // stored even without text
   run(false);
-  threadPool(Priority::Utility).waitForDone();
+  TextCapture::waitUntilIndexed();
   ASSERT_EQ(rows().size(), 1);
   EXPECT_EQ(rows().front().ocrText, QString());
   EXPECT_EQ(recognizer_->calls().size(), 2u);  // the command, then the index
@@ -190,14 +191,14 @@ TEST_F(TextCaptureTest, IndexWritesTheTextUnlessSavingPower) {
   defaults().setValue(key::ocrLanguage, QStringLiteral("de-DE"));  // not used by the index
   const CaptureRecord record = library_->saveImageCapture(image, false, 2);
   capture_->indexText(record, image, 2);
-  threadPool(Priority::Utility).waitForDone();
+  TextCapture::waitUntilIndexed();
   EXPECT_EQ(rows().front().ocrText, QStringLiteral("searchable words"));
   EXPECT_EQ(recognizer_->calls().back().request.language, std::nullopt);
 
   setPowerState(std::make_unique<FixedPowerState>(true));
   answerWith({"other words"});
   capture_->indexText(record, image, 2);
-  threadPool(Priority::Utility).waitForDone();
+  TextCapture::waitUntilIndexed();
   EXPECT_EQ(rows().front().ocrText, QStringLiteral("searchable words"));
 }
 
