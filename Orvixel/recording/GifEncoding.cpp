@@ -1,10 +1,10 @@
 #include "Orvixel/recording/GifEncoding.h"
 
+#include "platform/imageio/ExactCodec.h"
 #include "platform/media/GifWriter.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaModule.h"
 
-#include <QImageWriter>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -75,9 +75,8 @@ QImage posterFrame(const QString& source, const QString& destination) {
   if (!image) throw MediaError(MediaError::Kind::fileReadCorruptFile);
   QSaveFile file(destination);
   if (!file.open(QIODevice::WriteOnly)) throw MediaError(MediaError::Kind::fileWriteUnknown);
-  QImageWriter writer(&file, "jpeg");
-  writer.setQuality(80);
-  if (!writer.write(*image) || !file.commit()) throw MediaError(MediaError::Kind::fileWriteUnknown);
+  if (!writeJpeg(file, *image, 80) || !file.commit())
+    throw MediaError(MediaError::Kind::fileWriteUnknown);
   return *image;
 }
 

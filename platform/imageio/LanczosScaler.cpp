@@ -7,11 +7,15 @@ namespace {
 
 using Scale = void (*)(const QImage&, const QSize&, QImage&);
 
-// The scaler module (swscale/), opened on the first scale; null when it cannot be.
-Scale scaler() {
-  static const Scale scale =
-      reinterpret_cast<Scale>(openSharedModule("orvixel-scaler.so", "orvixelLanczosScale").entry);
-  return scale;
+// The scaler's libraries (libswscale, libavutil and the hardware and compute loaders they pull
+// in) are only needed while text is read or a picture resized, so the module goes a few seconds
+// after the last scale and comes back on the next.
+constexpr std::chrono::seconds kScalerIdle(3);
+
+// The scaler module (swscale/).
+const IdleSharedModule& scaler() {
+  static const IdleSharedModule module("orvixel-scaler.so", "orvixelLanczosScale", kScalerIdle);
+  return module;
 }
 
 }  // namespace
@@ -19,7 +23,8 @@ Scale scaler() {
 QImage lanczosScale(const QImage& image, QSize size) {
   if (image.isNull() || size.isEmpty()) return {};
   QImage out;
-  if (const Scale scale = scaler()) scale(image, size, out);
+  const IdleSharedModule::Use module = scaler().use();
+  if (const auto scale = reinterpret_cast<Scale>(module.entry())) scale(image, size, out);
   return out;
 }
 

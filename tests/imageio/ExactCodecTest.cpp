@@ -63,6 +63,10 @@ TEST(ExactCodecTest, JpegRoundTripLoadsNoOtherFormatPlugin) {
   EXPECT_NEAR(centre.blue(), 40, 12);
 
   EXPECT_EQ(readPinned(encodePng(picture())).size(), QSize(120, 80));
+  // Formats and text outside a capture's usual form are written by our encoder too.
+  QImage indexed = picture().convertToFormat(QImage::Format_Indexed8);
+  indexed.setText("Title", "shot");
+  EXPECT_EQ(readPinned(encodePng(indexed)).format(), QImage::Format_Indexed8);
 
   QSet<QString> added = loadedFormatPlugins() - before;
   added.remove(QStringLiteral("libqjpeg.so"));

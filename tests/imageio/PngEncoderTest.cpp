@@ -63,9 +63,19 @@ TEST(PngEncoder, ReadsBackAsQtsWriterWouldHaveStoredIt) {
                                     QImage::Format_ARGB32_Premultiplied,
                                     QImage::Format_RGB888,
                                     QImage::Format_RGBA8888_Premultiplied,
+                                    QImage::Format_ARGB4444_Premultiplied,
+                                    QImage::Format_RGB30,
+                                    QImage::Format_Alpha8,
                                     QImage::Format_Grayscale8,
+                                    QImage::Format_Grayscale16,
+                                    QImage::Format_Mono,
+                                    QImage::Format_MonoLSB,
                                     QImage::Format_Indexed8,
-                                    QImage::Format_RGBA64};
+                                    QImage::Format_RGBA64,
+                                    QImage::Format_RGBA64_Premultiplied,
+                                    QImage::Format_RGBX64,
+                                    QImage::Format_RGBX32FPx4,
+                                    QImage::Format_RGBA16FPx4};
   for (QSize size : sizes)
     for (QImage::Format format : formats) {
       SCOPED_TRACE(testing::Message()
@@ -83,7 +93,18 @@ TEST(PngEncoder, KeepsColourSpaceResolutionAndText) {
   }
   QImage titled = noisy({10, 10}, QImage::Format_RGB32);
   titled.setText("Title", "shot");
-  EXPECT_EQ(decoded(encodePng(titled)).text("Title"), "shot");
+  titled.setText("Comment", QString(60, QLatin1Char('x')));
+  titled.setText("Author", QStringLiteral("Zoë Ångström — 東京"));
+  const QImage back = decoded(encodePng(titled));
+  for (const QString& key : titled.textKeys())
+    EXPECT_EQ(back.text(key), titled.text(key)) << key.toStdString();
+
+  // An indexed image whose table is the grey ramp is stored as grey, as Qt's writer does.
+  QImage ramp = noisy({33, 7}, QImage::Format_Grayscale8).convertToFormat(QImage::Format_Indexed8);
+  QList<QRgb> greys;
+  for (int i = 0; i < 256; ++i) greys << qRgb(i, i, i);
+  ramp.setColorTable(greys);
+  expectReadsLikeQt(ramp, 72);
 
   // Screens at scale 2 are stored as 144 dpi, and whole dots per metre survive the round trip.
   const QImage retina = decoded(encodePng(noisy({4, 4}, QImage::Format_RGB32), 144));
