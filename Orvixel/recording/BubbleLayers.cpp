@@ -113,9 +113,15 @@ inline quint32 added(quint32 a, quint32 b) {
          lanes((a >> 8) & 0x00ff00ffu, (b >> 8) & 0x00ff00ffu) << 8;
 }
 
-// `source` scaled to `pixels` by bilinear interpolation, mirrored left to right; laid into the
-// bubble's layers at once when there are any.
-QImage mirroredBilinear(const QImage& source, QSize pixels, const BubbleLayers* layers) {
+// `out` as an image of `size` and `format` of its own, its memory kept when it already is one: a
+// new picture each time would have the allocator hand back and fault in fresh pages per frame.
+void reuse(QImage& out, QSize size, QImage::Format format) {
+  if (out.size() != size || out.format() != format) out = QImage(size, format);
+}
+
+// `source` scaled to `pixels` by bilinear interpolation, mirrored left to right, into `out`; laid
+// into the bubble's layers at once when there are any.
+void mirroredBilinear(const QImage& source, QSize pixels, const BubbleLayers* layers, QImage& out) {
   const int sw = source.width(), sh = source.height();
   // Fixed point, 8 bits of fraction: the centre of output pixel i samples source position
   // (i + 0.5) × s / d − 0.5, clamped to the picture.
@@ -129,7 +135,7 @@ QImage mirroredBilinear(const QImage& source, QSize pixels, const BubbleLayers* 
     return at;
   };
   const auto xs = samples(pixels.width(), sw), ys = samples(pixels.height(), sh);
-  QImage out(pixels, layers ? layers->format : QImage::Format_ARGB32_Premultiplied);
+  reuse(out, pixels, layers ? layers->format : QImage::Format_ARGB32_Premultiplied);
   const int w = pixels.width();
   // The two source rows blended once per row, over the columns the row shows; each output pixel
   // then blends two neighbours of it.
@@ -171,8 +177,9 @@ QImage mirroredBilinear(const QImage& source, QSize pixels, const BubbleLayers* 
       row[x] = added(base[x], scaled(sample(x), share[x]));
     std::copy(base + span.shownTo, base + w, row + span.shownTo);
   }
-  return out;
 }
+
+void fitInto(const QImage& picture, QSize pixels, const BubbleLayers* layers, QImage& out);
 
 }  // namespace
 
@@ -232,20 +239,24 @@ BubbleLayers::BubbleLayers(QSize viewPixels, QRect bubblePixels, double radius, 
   ground.reinterpretAsFormat(format);
 }
 
-QImage BubbleLayers::compose(const QImage& picture) const {
-  if (!picture.isNull()) return fitBubblePicture(picture, bubble.size(), this);
-  QImage out(bubble.size(), format);
+void BubbleLayers::compose(const QImage& picture, QImage& into) const {
+  if (!picture.isNull()) return fitInto(picture, bubble.size(), this, into);
+  reuse(into, bubble.size(), format);
   for (int y = 0; y < bubble.height(); ++y) {
     const auto* b = reinterpret_cast<const quint32*>(base.constScanLine(y));
     const uchar* s = share.constScanLine(y);
-    auto* o = reinterpret_cast<quint32*>(out.scanLine(y));
+    auto* o = reinterpret_cast<quint32*>(into.scanLine(y));
     for (int x = 0; x < bubble.width(); ++x) o[x] = added(b[x], scaled(0xff000000u, s[x]));
   }
-  return out;
 }
 
-QImage fitBubblePicture(const QImage& picture, QSize pixels, const BubbleLayers* layers) {
-  if (picture.isNull() || pixels.isEmpty()) return {};
+namespace {
+
+void fitInto(const QImage& picture, QSize pixels, const BubbleLayers* layers, QImage& out) {
+  if (picture.isNull() || pixels.isEmpty()) {
+    out = QImage();
+    return;
+  }
   const QImage source = picture.format() == QImage::Format_RGB32 ||
                                 picture.format() == QImage::Format_ARGB32_Premultiplied
                             ? picture
@@ -259,7 +270,15 @@ QImage fitBubblePicture(const QImage& picture, QSize pixels, const BubbleLayers*
               source.bytesPerLine(), source.format());
   while (part.width() >= 2 * pixels.width() && part.height() >= 2 * pixels.height())
     part = halved(part);
-  return mirroredBilinear(part, pixels, layers);
+  mirroredBilinear(part, pixels, layers, out);
+}
+
+}  // namespace
+
+QImage fitBubblePicture(const QImage& picture, QSize pixels) {
+  QImage out;
+  fitInto(picture, pixels, nullptr, out);
+  return out;
 }
 
 }  // namespace orvixel

@@ -24,8 +24,9 @@ struct BubbleLayers {
                QImage::Format format);
 
   // The bubble's pixels for a camera picture (fitted as fitBubblePicture does, in the same
-  // pass); a null picture shows black.
-  QImage compose(const QImage& picture) const;
+  // pass) into `into`, whose memory is reused when it already has the bubble's size and format; a
+  // null picture shows black.
+  void compose(const QImage& picture, QImage& into) const;
 
   QSize view;
   QRect bubble;
@@ -45,7 +46,7 @@ struct BubbleLayers {
 
 // A camera picture as a bubble of `pixels` shows it: the middle part that fills it with the
 // aspect ratio kept (aspect fill), scaled to it (halved while twice as large, then bilinear),
-// flipped left to right like a mirror. Opaque, premultiplied; laid into `layers` when given.
-QImage fitBubblePicture(const QImage& picture, QSize pixels, const BubbleLayers* layers = nullptr);
+// flipped left to right like a mirror. Opaque, premultiplied.
+QImage fitBubblePicture(const QImage& picture, QSize pixels);
 
 }  // namespace orvixel

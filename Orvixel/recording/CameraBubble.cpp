@@ -50,7 +50,7 @@ class BubbleView : public QWidget {
     const double dpr = devicePixelRatioF();
     const BubbleLayers& layers = this->layers(dpr);
     if (!pending_.isNull()) {
-      picture_ = layers.compose(pending_);
+      layers.compose(pending_, picture_);
       pending_ = QImage();
     }
     QPainter p(this);
@@ -100,7 +100,7 @@ class BubbleView : public QWidget {
       const bool translucent = panel_->testAttribute(Qt::WA_TranslucentBackground);
       layers_.emplace(pixels, bubble, radius, bubble_.round(), bubble_.shadowMargin() > 0,
                       translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-      picture_ = layers_->compose(QImage());  // black until the next picture
+      layers_->compose(QImage(), picture_);  // black until the next picture
     }
     return *layers_;
   }

@@ -451,7 +451,8 @@ TEST(BubbleLayersTest, ComposedPixelsAreTheLayerOverThePicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bubble.width() * 10 + c.shadow);
     const BubbleLayers layers(c.view, c.bubble, c.radius, c.round, c.shadow, c.format);
-    const QImage shown = layers.compose(picture);
+    QImage shown;
+    layers.compose(picture, shown);
     const QImage fitted = fitBubblePicture(picture, c.bubble.size());
     ASSERT_EQ(shown.size(), c.bubble.size());
     int mismatches = 0, ground = 0, alone = 0;
