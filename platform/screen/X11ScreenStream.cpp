@@ -4,6 +4,9 @@
 #include "platform/screen/XcbScreenSourceImpl.h"
 
 #include <xcb/damage.h>
+#include <xcb/xfixes.h>
+
+#include <vector>
 
 #include <unistd.h>
 
@@ -31,9 +34,15 @@ ScreenError windowGone() {
 
 // The change tracker: damage of the root window (which, with every top-level redirected, takes
 // every window's drawing) on a connection of its own, and the pointer's position.
+//
+// With XFixes the server gathers the damage into a region of its own, handed over once per frame
+// in the server's banded form: one event per frame at most, instead of one per drawn rectangle
+// (a shaped window that changes its outline, or a ring, draws hundreds), each merged into the
+// region here.
 struct X11ScreenStream::Damage {
   std::unique_ptr<xcb::Connection> x;
   xcb_damage_damage_t damage = 0;
+  xcb_xfixes_region_t region = 0;
   uint8_t firstEvent = 0;
   QPoint pointer{-1, -1};
 
@@ -45,15 +54,54 @@ struct X11ScreenStream::Damage {
         xcb::reply(x->c, xcb_damage_query_version_reply, xcb_damage_query_version(x->c, 1, 1))) {
       firstEvent = ext->first_event;
       damage = xcb_generate_id(x->c);
-      xcb_damage_create(x->c, damage, x->root, XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
+      if (x->xfixes) {
+        region = xcb_generate_id(x->c);
+        xcb_xfixes_create_region(x->c, region, 0, nullptr);
+      }
+      xcb_damage_create(
+          x->c, damage, x->root,
+          region ? XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY : XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
       xcb_flush(x->c);
     }
   }
   ~Damage() {
     if (damage && x->open()) {
       xcb_damage_destroy(x->c, damage);
+      if (region) xcb_xfixes_destroy_region(x->c, region);
       xcb_flush(x->c);
     }
+  }
+
+  // The damage gathered by the server since the last call, which empties it.
+  QRegion takeRegion() {
+    xcb_damage_subtract(x->c, damage, XCB_NONE, region);
+    auto reply =
+        xcb::reply(x->c, xcb_xfixes_fetch_region_reply, xcb_xfixes_fetch_region(x->c, region));
+    if (!reply) return {};
+    const xcb_rectangle_t* r = xcb_xfixes_fetch_region_rectangles(reply.get());
+    const int n = xcb_xfixes_fetch_region_rectangles_length(reply.get());
+    std::vector<QRect> rects;
+    rects.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) rects.emplace_back(r[i].x, r[i].y, r[i].width, r[i].height);
+    QRegion taken;
+    if (banded(rects)) {
+      taken.setRects(rects.data(), n);
+    } else {
+      for (const QRect& one : rects) taken += one;
+    }
+    return taken;
+  }
+
+  // Whether `rects` are in the form QRegion keeps its own (the server's regions are): rows of
+  // equal height from the top down, each sorted left to right with gaps between its parts.
+  static bool banded(const std::vector<QRect>& rects) {
+    for (size_t i = 1; i < rects.size(); ++i) {
+      const QRect &a = rects[i - 1], &b = rects[i];
+      const bool sameRow = a.top() == b.top();
+      if (sameRow ? a.height() != b.height() || b.left() <= a.right() + 1 : b.top() <= a.bottom())
+        return false;
+    }
+    return true;
   }
 
   // What changed inside `rect` (root pixels) since the last call, in root pixels; empty when
@@ -66,14 +114,21 @@ struct X11ScreenStream::Damage {
     // Kept apart, not as one bounding box: changes far from each other (a ring, the animation
     // elsewhere) cost the conversion of their own rows only.
     QRegion any = damage == 0 ? QRegion(rect) : QRegion();
+    bool notified = false;
     while (xcb::Reply<xcb_generic_event_t> event{xcb_poll_for_event(x->c)}) {
       if (damage && (event->response_type & 0x7f) == firstEvent + XCB_DAMAGE_NOTIFY) {
+        notified = true;
+        if (region) continue;
         const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
         any +=
             QRect(notify->area.x, notify->area.y, notify->area.width, notify->area.height) & rect;
       }
     }
-    if (damage) xcb_damage_subtract(x->c, damage, XCB_NONE, XCB_NONE);
+    if (region && notified) {
+      any = takeRegion() & rect;
+    } else if (damage && !region) {
+      xcb_damage_subtract(x->c, damage, XCB_NONE, XCB_NONE);
+    }
     if (withPointer) {
       auto p = xcb::reply(x->c, xcb_query_pointer_reply, xcb_query_pointer(x->c, x->root));
       if (p) {

@@ -1,3 +1,4 @@
+#include "platform/screen/X11ScreenStream.h"
 #include "platform/screen/XcbProperty.h"
 #include "platform/screen/XcbScreenSource.h"
 #include "tests/support/XTestWindow.h"
@@ -17,6 +18,8 @@
 
 #include <unistd.h>
 
+#include <mutex>
+
 namespace orvixel {
 namespace {
 
@@ -28,6 +31,7 @@ void settle() {
 }
 
 using test::onScreen;
+using test::paintSolid;
 using test::showSolid;
 
 QRgb rgbAt(const QImage& image, QPoint p) {
@@ -43,6 +47,61 @@ class XcbScreenSourceTest : public testing::Test {
     return c.displays.value(0);
   }
 };
+
+// A recording's frames name what changed: a round window drawn anew shows as a change inside its
+// frame and nowhere else, and an unchanged screen as none.
+TEST_F(XcbScreenSourceTest, StreamFramesNameTheChangedPartOfTheScreen) {
+  ASSERT_TRUE(source.available());
+  auto w = showSolid(QColor(20, 120, 200), QRect(300, 200, 180, 180));
+  w->setMask(QRegion(w->rect(), QRegion::Ellipse));
+  settle();
+  const DisplayInfo d = display();
+  const QRect area = onScreen(*w).translated(-d.frame.topLeft());
+  std::mutex lock;
+  QRegion changed;
+  int complete = 0;
+  X11ScreenStream stream(source);
+  StreamSettings settings;
+  settings.target = {StreamTarget::Kind::display, d.id, {}, 0};
+  settings.showsCursor = false;
+  settings.keptWindows = {uint32_t(w->winId())};
+  stream.start(settings,
+               [&](StreamFrame frame) {
+                 if (frame.status != FrameStatus::complete) return;
+                 std::lock_guard hold(lock);
+                 changed += frame.changed;
+                 ++complete;
+               },
+               {});
+  auto completeFrames = [&] {
+    std::lock_guard hold(lock);
+    return complete;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return completeFrames() >= 1; }, 3000));
+  settle();
+  {
+    std::lock_guard hold(lock);
+    changed = QRegion();  // the first frame is whole; what the window's showing left
+  }
+  QTest::qWait(300);
+  {
+    std::lock_guard hold(lock);
+    EXPECT_TRUE(changed.isEmpty()) << changed.boundingRect().width();
+  }
+  paintSolid(w.get(), QColor(230, 200, 40));
+  w->repaint();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        std::lock_guard hold(lock);
+        return changed.contains(area.center());
+      },
+      3000));
+  QTest::qWait(200);
+  stream.stop();
+  std::lock_guard hold(lock);
+  EXPECT_TRUE(area.contains(changed.boundingRect())) << changed.boundingRect().x();
+  EXPECT_TRUE(changed.contains(area.center() + QPoint(0, area.height() / 2 - 6)));
+}
 
 TEST_F(XcbScreenSourceTest, DisplayGrabShowsExactPixelsAtFullSize) {
   ASSERT_TRUE(source.available());
