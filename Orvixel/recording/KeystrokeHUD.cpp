@@ -20,6 +20,7 @@ namespace {
 
 constexpr double kFontPoints = 26;
 constexpr double kPadX = 18, kPadY = 8, kRadius = 12;
+constexpr int kSettleMs = 700;  // longer than a click's ring lives
 
 QString specialKeyText(Qt::Key key) {
   switch (key) {
@@ -84,6 +85,12 @@ QFont labelFont() {
 
 // The label in the middle of the panel. With a compositing manager it fades in and out; without
 // one the panel is cut to the label's outline and shown only while the label is.
+//
+// A compositing manager may drop a window's updates while it is busy and keep showing the window
+// as it last took it until the window changes again: mutter does so while it draws its first
+// frames of the screen-sized ring panel, so a key pressed during a click's ring stayed on screen
+// (and in the movie) as the first faint step of its fade. The label is therefore drawn once more
+// when it has not changed for longer than a ring lives, so the screen ends up with its last state.
 class KeysView : public QWidget {
  public:
   KeysView(KeysModel& model, FloatingPanel* panel)
@@ -96,8 +103,11 @@ class KeysView : public QWidget {
     fade_.setEasingCurve(QEasingCurve::OutCubic);
     QObject::connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
       opacity_ = v.toDouble();
-      update();
+      redraw();
     });
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    QObject::connect(&settle_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     // The last text stays drawn while the label fades out.
     QObject::connect(&model, &KeysModel::textChanged, this, [this](const QString& text) {
       if (!text.isEmpty()) shown_ = text;
@@ -150,13 +160,19 @@ class KeysView : public QWidget {
         panel_->orderOut();
       }
     }
+    redraw();
+  }
+
+  void redraw() {
     update();
+    if (composited_) settle_.start();
   }
 
   KeysModel& model_;
   FloatingPanel* panel_;
   const bool composited_;  // asked once: the answer is an X round trip
   QVariantAnimation fade_;
+  QTimer settle_;  // draws the last state once more
   double opacity_ = 0;
   QString shown_;
 };

@@ -41,7 +41,7 @@ const QRect kBackdrop(170, 130, 120, 120);  // X pixels
 
 struct Seen {
   int ringPixels = 0;     // red pixels around the click
-  int labelPixels = 0;    // white text pixels where the keystroke label goes
+  int labelFrames = 0;    // frames with the keystroke label's white text where the label goes
   int coveredFrames = 0;  // frames where the backdrop window does not show
 };
 
@@ -63,11 +63,12 @@ class RecordingChromeX11Test : public ::testing::Test {
   }
   void TearDown() override { setDefaults(std::move(previous_)); }
 
-  // Records the area for 3 s with left clicks at 0.4, 0.8, 2.0 and 2.4 s and Ctrl+S at 1.6 s;
-  // then looks at every frame of the movie. A ring lives well under a second and fades as it
-  // grows, so a compositor starved for a moment may show one ring only faintly; several clicks
-  // spread over the recording make the movie hold rings clearly.
-  Seen recordWithInput(bool decorations) {
+  // Records the area for 3 s with left clicks at 0.4, 0.8, 2.0 and 2.4 s and Ctrl+S
+  // `keyAfterClickMs` after the second click; then looks at every frame of the movie. A ring
+  // lives well under a second and fades as it grows, so a compositor starved for a moment may
+  // show one ring only faintly; several clicks spread over the recording make the movie hold
+  // rings clearly.
+  Seen recordWithInput(bool decorations, int keyAfterClickMs = 800) {
     QScreen* screen = screenList().front();
     const QRectF global = fromDisplayLocal(kArea, screen);
     std::unique_ptr<ClickRipples> ripples;
@@ -94,9 +95,9 @@ class RecordingChromeX11Test : public ::testing::Test {
     click();
     QTest::qWait(400);
     click();
-    QTest::qWait(800);
+    QTest::qWait(keyAfterClickMs);
     EXPECT_TRUE(test::xdotool({"key", "ctrl+s"}));
-    QTest::qWait(400);
+    QTest::qWait(1200 - keyAfterClickMs);
     click();
     QTest::qWait(400);
     click();
@@ -120,6 +121,7 @@ class RecordingChromeX11Test : public ::testing::Test {
       if (!frame) continue;
       const QColor shown = frame->pixelColor(backdrop);
       if (shown.green() < 150 || shown.red() > 60) ++seen.coveredFrames;
+      int labelPixels = 0;
       for (int y = 0; y < frame->height(); ++y) {
         for (int x = 0; x < frame->width(); ++x) {
           const QColor c = frame->pixelColor(x, y);
@@ -129,9 +131,11 @@ class RecordingChromeX11Test : public ::testing::Test {
           // The label: 600 × 64 points, 28 above the bottom, centred.
           if (y > frame->height() - 92 && y < frame->height() - 28 && c.red() > 210 &&
               c.green() > 210 && c.blue() > 210)
-            ++seen.labelPixels;
+            ++labelPixels;
         }
       }
+      // "Ctrl+S" at full strength has several hundred such pixels; a faint label has none.
+      if (labelPixels > 100) ++seen.labelFrames;
     }
     return seen;
   }
@@ -144,12 +148,18 @@ class RecordingChromeX11Test : public ::testing::Test {
 TEST_F(RecordingChromeX11Test, ClicksAndShortcutsShowInTheMovieOnlyWhenSwitchedOn) {
   const Seen off = recordWithInput(false);
   EXPECT_EQ(off.ringPixels, 0);
-  EXPECT_EQ(off.labelPixels, 0);
+  EXPECT_EQ(off.labelFrames, 0);
   EXPECT_EQ(off.coveredFrames, 0);
-  const Seen on = recordWithInput(true);
-  EXPECT_EQ(on.coveredFrames, 0) << "compositor: " << FloatingPanel::compositorRunning();
-  EXPECT_GT(on.ringPixels, 20) << "compositor: " << FloatingPanel::compositorRunning();
-  EXPECT_GT(on.labelPixels, 20) << "compositor: " << FloatingPanel::compositorRunning();
+  // A shortcut pressed while a click's ring still grows shows as well as one after a pause. The
+  // first rings a compositing manager draws may hold up what it shows of the other panels.
+  for (const int keyAfterClickMs : {400, 800}) {
+    SCOPED_TRACE(testing::Message() << "key " << keyAfterClickMs << " ms after a click, compositor "
+                                    << FloatingPanel::compositorRunning());
+    const Seen on = recordWithInput(true, keyAfterClickMs);
+    EXPECT_EQ(on.coveredFrames, 0);
+    EXPECT_GT(on.ringPixels, 20);
+    EXPECT_GE(on.labelFrames, 5);  // of about 20 while it is up
+  }
 }
 
 // Nothing else changes on screen: the bubble's first picture must show by itself. With a
