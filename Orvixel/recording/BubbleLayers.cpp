@@ -93,8 +93,25 @@ inline quint32 weighted(quint32 p, quint32 w) {
          (((((p >> 8) & 0x00ff00ffu) * w) >> 8) & 0x00ff00ffu) << 8;
 }
 
-quint32 scaled(quint32 p, quint32 s);
-quint32 added(quint32 a, quint32 b);
+// p × s / 255 per channel, for s in 0…255.
+inline quint32 scaled(quint32 p, quint32 s) {
+  auto lanes = [s](quint32 v) {
+    v = v * s + 0x00800080u;
+    return ((v + ((v >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+  };
+  return lanes(p & 0x00ff00ffu) | lanes((p >> 8) & 0x00ff00ffu) << 8;
+}
+
+// a + b per channel, at most 255 (rounding may take a sum of shares just past it).
+inline quint32 added(quint32 a, quint32 b) {
+  auto lanes = [](quint32 x, quint32 y) {
+    quint32 t = x + y;  // each lane at most 510: 9 bits
+    t |= 0x01000100u - ((t >> 8) & 0x00010001u);
+    return t & 0x00ff00ffu;
+  };
+  return lanes(a & 0x00ff00ffu, b & 0x00ff00ffu) |
+         lanes((a >> 8) & 0x00ff00ffu, (b >> 8) & 0x00ff00ffu) << 8;
+}
 
 // `source` scaled to `pixels` by bilinear interpolation, mirrored left to right; laid into the
 // bubble's layers at once when there are any.
@@ -113,45 +130,48 @@ QImage mirroredBilinear(const QImage& source, QSize pixels, const BubbleLayers* 
   };
   const auto xs = samples(pixels.width(), sw), ys = samples(pixels.height(), sh);
   QImage out(pixels, layers ? layers->format : QImage::Format_ARGB32_Premultiplied);
+  const int w = pixels.width();
+  // The two source rows blended once per row, over the columns the row shows; each output pixel
+  // then blends two neighbours of it.
+  std::vector<quint32> blended(static_cast<size_t>(sw));
   for (int y = 0; y < pixels.height(); ++y) {
     const auto [y0, wy] = ys[size_t(y)];
-    const auto* base =
-        layers ? reinterpret_cast<const quint32*>(layers->base.constScanLine(y)) : nullptr;
-    const uchar* share = layers ? layers->share.constScanLine(y) : nullptr;
     const auto* a = reinterpret_cast<const quint32*>(source.constScanLine(y0));
     const auto* b =
         reinterpret_cast<const quint32*>(source.constScanLine(std::min(y0 + 1, sh - 1)));
-    auto* row = reinterpret_cast<quint32*>(out.scanLine(y));
-    for (int x = 0; x < pixels.width(); ++x) {
-      const auto [x0, wx] = xs[size_t(pixels.width() - 1 - x)];
-      const int x1 = std::min(x0 + 1, sw - 1);
-      const quint32 top = weighted(a[x0], 256 - wx) + weighted(a[x1], wx);
-      const quint32 bottom = weighted(b[x0], 256 - wx) + weighted(b[x1], wx);
-      const quint32 value = (weighted(top, 256 - wy) + weighted(bottom, wy)) | 0xff000000u;
-      row[x] = base ? added(base[x], scaled(value, share[x])) : value;
+    const BubbleLayers::Span whole{0, w, 0, w};
+    const BubbleLayers::Span& span = layers ? layers->spans[size_t(y)] : whole;
+    if (span.shownFrom < span.shownTo) {
+      // Mirrored: output pixel x samples column xs[w − 1 − x].
+      const int first = xs[size_t(w - span.shownTo)].first;
+      const int last = std::min(xs[size_t(w - 1 - span.shownFrom)].first + 1, sw - 1);
+      for (int x = first; x <= last; ++x)
+        blended[size_t(x)] = weighted(a[x], 256 - wy) + weighted(b[x], wy);
     }
+    auto sample = [&](int x) {
+      const auto [x0, wx] = xs[size_t(w - 1 - x)];
+      const int x1 = std::min(x0 + 1, sw - 1);
+      return (weighted(blended[size_t(x0)], 256 - wx) + weighted(blended[size_t(x1)], wx)) |
+             0xff000000u;
+    };
+    auto* row = reinterpret_cast<quint32*>(out.scanLine(y));
+    if (!layers) {
+      for (int x = 0; x < w; ++x) row[x] = sample(x);
+      continue;
+    }
+    // Around the outline only the ground shows, and inside the border only the picture: the
+    // blend is needed on the outline's edge and the border alone.
+    const auto* base = reinterpret_cast<const quint32*>(layers->base.constScanLine(y));
+    const uchar* share = layers->share.constScanLine(y);
+    std::copy(base, base + span.shownFrom, row);
+    for (int x = span.shownFrom; x < span.solidFrom; ++x)
+      row[x] = added(base[x], scaled(sample(x), share[x]));
+    for (int x = span.solidFrom; x < span.solidTo; ++x) row[x] = sample(x);
+    for (int x = span.solidTo; x < span.shownTo; ++x)
+      row[x] = added(base[x], scaled(sample(x), share[x]));
+    std::copy(base + span.shownTo, base + w, row + span.shownTo);
   }
   return out;
-}
-
-// p × s / 255 per channel, for s in 0…255.
-quint32 scaled(quint32 p, quint32 s) {
-  auto lanes = [s](quint32 v) {
-    v = v * s + 0x00800080u;
-    return ((v + ((v >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-  };
-  return lanes(p & 0x00ff00ffu) | lanes((p >> 8) & 0x00ff00ffu) << 8;
-}
-
-// a + b per channel, at most 255 (rounding may take a sum of shares just past it).
-quint32 added(quint32 a, quint32 b) {
-  auto lanes = [](quint32 x, quint32 y) {
-    quint32 t = x + y;  // each lane at most 510: 9 bits
-    t |= 0x01000100u - ((t >> 8) & 0x00010001u);
-    return t & 0x00ff00ffu;
-  };
-  return lanes(a & 0x00ff00ffu, b & 0x00ff00ffu) |
-         lanes((a >> 8) & 0x00ff00ffu, (b >> 8) & 0x00ff00ffu) << 8;
 }
 
 }  // namespace
@@ -193,6 +213,21 @@ BubbleLayers::BubbleLayers(QSize viewPixels, QRect bubblePixels, double radius, 
       b[x] = added(border, scaled(scaled(under[x], 255 - m[x]), keep));
       s[x] = uchar((m[x] * keep + 127) / 255);
     }
+  }
+  spans.resize(size_t(bubble.height()));
+  for (int y = 0; y < bubble.height(); ++y) {
+    const auto* b = reinterpret_cast<const quint32*>(base.constScanLine(y));
+    const uchar* s = share.constScanLine(y);
+    Span& span = spans[size_t(y)];
+    const int w = bubble.width();
+    while (span.shownFrom < w && s[span.shownFrom] == 0) ++span.shownFrom;
+    span.shownTo = w;
+    while (span.shownTo > span.shownFrom && s[span.shownTo - 1] == 0) --span.shownTo;
+    auto solid = [&](int x) { return s[x] == 255 && b[x] == 0; };
+    span.solidFrom = span.shownFrom;
+    while (span.solidFrom < span.shownTo && !solid(span.solidFrom)) ++span.solidFrom;
+    span.solidTo = span.solidFrom;
+    while (span.solidTo < span.shownTo && solid(span.solidTo)) ++span.solidTo;
   }
   ground.reinterpretAsFormat(format);
 }

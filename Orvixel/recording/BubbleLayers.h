@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <vector>
+
 namespace orvixel {
 
 // The camera bubble's pictures, made with plain loops over the bubble's few pixels: a camera
@@ -32,6 +34,13 @@ struct BubbleLayers {
   QImage ground;  // the whole view
   QImage base;    // over the bubble: the border, and the ground where the outline fades
   QImage share;   // over the bubble: how much of each picture pixel shows, 0…255
+  // Per row of the bubble: where the picture shows at all, and the run inside it where it shows
+  // alone (nothing over it, nothing of the ground under it). Outside the first, the row is `base`.
+  struct Span {
+    int shownFrom = 0, shownTo = 0;
+    int solidFrom = 0, solidTo = 0;
+  };
+  std::vector<Span> spans;
 };
 
 // A camera picture as a bubble of `pixels` shows it: the middle part that fills it with the

@@ -3,6 +3,7 @@
 #include "Orvixel/recording/ClearGround.h"
 
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/recording/RecordingRules.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/geometry/ScreenInfo.h"
 #include "platform/ui/FloatingPanel.h"
@@ -52,7 +53,11 @@ class RippleView : public QWidget {
   explicit RippleView(FloatingPanel* panel)
       : QWidget(panel), panel_(panel), composited_(FloatingPanel::compositorRunning()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    frame_.setInterval(16);
+    // A ring moves once per recorded frame: frames in between would be drawn (and, without a
+    // compositing manager, reshaped) for nobody. Slower movies still get smooth rings on screen.
+    const int fps = recording::recordingFPS(defaults().value(QString::fromLatin1(key::recordFPS)));
+    frame_.setTimerType(Qt::PreciseTimer);
+    frame_.setInterval(1000 / std::max(fps, 30));
     QObject::connect(&frame_, &QTimer::timeout, this, [this] { advance(); });
   }
 

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
@@ -42,6 +43,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -94,6 +96,29 @@ Run run(const QStringList& args) {
   r.wall = clock.nsecsElapsed() / 1e9;
   r.cpu = cpuOf(usage);
   return r;
+}
+
+// The CPU time (seconds, the scheduler's own count) of the threads that are not the recorder's:
+// the main thread, where the decorations draw, and Qt's own (the window system's event reader,
+// D-Bus). The rest of the process is the recorder, with the helper threads its grabs and
+// conversions use.
+double otherThreadsCpu() {
+  const QString self = QString::number(getpid());
+  double seconds = 0;
+  for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs)) {
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+    QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+    if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray name = comm.readAll().trimmed();
+    if (tid == self || name.startsWith("QXcb") || name.startsWith("QDBus"))
+      seconds += stat.readAll().split(' ').value(0).toLongLong() / 1e9;
+  }
+  return seconds;
+}
+
+double mainThreadCpu() {
+  QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(getpid()));
+  return stat.open(QIODevice::ReadOnly) ? stat.readAll().split(' ').value(0).toLongLong() / 1e9 : 0;
 }
 
 QString ffmpegOutput(const QStringList& args) {
@@ -218,18 +243,22 @@ void recordOurs(benchmark::State& state, Decorations decorations) {
     rusage before{}, after{};
     Recorder recorder(raw);
     getrusage(RUSAGE_SELF, &before);
+    const double othersBefore = otherThreadsCpu(), mainBefore = mainThreadCpu();
     QElapsedTimer clock;
     clock.start();
     QCoro::waitFor(recorder.startRecording(RecordingTarget::ofDisplay(display), options));
     QTest::qWait(seconds() * 1000);
     const auto result = QCoro::waitFor(recorder.stop());
     getrusage(RUSAGE_SELF, &after);
+    const double others = otherThreadsCpu() - othersBefore, main = mainThreadCpu() - mainBefore;
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     if (!result) return state.SkipWithError("nothing recorded");
     const QString mp4 = work().filePath("ours.mp4");
     mediaModule().exportMP4(raw, mp4);
     report(state, cpuOf(after) - cpuOf(before), mp4);
     state.counters["dropped"] = double(result->stats.droppedFrames);
+    state.counters["recorder_per_s"] = (cpuOf(after) - cpuOf(before) - others) / seconds();
+    state.counters["main_per_s"] = main / seconds();
   }
 }
 

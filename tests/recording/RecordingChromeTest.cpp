@@ -2,6 +2,7 @@
 // bubble, driven through their test doubles.
 
 #include "Orvixel/core/Prefs.h"
+#include "Orvixel/recording/BubbleLayers.h"
 #include "Orvixel/recording/CameraBubble.h"
 #include "Orvixel/recording/ClickRipples.h"
 #include "Orvixel/recording/KeystrokeHUD.h"
@@ -21,6 +22,9 @@
 #include <QMenu>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace orvixel {
 namespace {
@@ -453,6 +457,57 @@ TEST_F(CameraBubbleTest, PreviewIsTheMirroredMiddleOfThePicture) {
   const int mid = grabbed.height() / 2;
   EXPECT_GT(grabbed.pixelColor(grabbed.width() / 4, mid).red(), 200);
   EXPECT_GT(grabbed.pixelColor(3 * grabbed.width() / 4, mid).blue(), 200);
+}
+
+// Each pixel of a composed bubble is its layer over the fitted picture (base + picture × share),
+// for both shapes, with and without a shadow, opaque and translucent: the ground around the
+// outline, the picture alone inside the border, and the blend on the edge and the border.
+TEST(BubbleLayersTest, ComposedPixelsAreTheLayerOverThePicture) {
+  QImage picture(320, 240, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qRgb(x * 255 / 319, y * 255 / 239, (x * y) % 256));
+  struct Case {
+    QSize view;
+    QRect bubble;
+    double radius;
+    bool round, shadow;
+    QImage::Format format;
+  };
+  const Case cases[] = {
+      {{180, 180}, {0, 0, 180, 180}, 90, true, false, QImage::Format_RGB32},
+      {{208, 208}, {14, 14, 180, 180}, 90, true, true, QImage::Format_ARGB32_Premultiplied},
+      {{260, 195}, {0, 0, 260, 195}, 14, false, false, QImage::Format_RGB32},
+      {{288, 223}, {14, 14, 260, 195}, 14, false, true, QImage::Format_ARGB32_Premultiplied}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bubble.width() * 10 + c.shadow);
+    const BubbleLayers layers(c.view, c.bubble, c.radius, c.round, c.shadow, c.format);
+    const QImage shown = layers.compose(picture);
+    const QImage fitted = fitBubblePicture(picture, c.bubble.size());
+    ASSERT_EQ(shown.size(), c.bubble.size());
+    int mismatches = 0, ground = 0, alone = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QRgb base = layers.base.pixel(x, y), p = fitted.pixel(x, y);
+        const int share = layers.share.constScanLine(y)[x];
+        auto channel = [&](int shift) {
+          return std::min(
+              255, int((base >> shift) & 255) + (int((p >> shift) & 255) * share + 127) / 255);
+        };
+        const QRgb expected = qRgba(channel(16), channel(8), channel(0), channel(24));
+        const QRgb got = reinterpret_cast<const QRgb*>(shown.constScanLine(y))[x];
+        for (int shift : {0, 8, 16, 24})
+          if (std::abs(int((got >> shift) & 255) - int((expected >> shift) & 255)) > 1)
+            ++mismatches;
+        ground += share == 0;
+        alone += share == 255 && base == 0;
+      }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(alone, shown.width() * shown.height() / 2);
+    if (c.round) {
+      EXPECT_GT(ground, 0);
+    }
+  }
 }
 
 }  // namespace
