@@ -169,12 +169,22 @@ void CameraBubble::close() {
 }
 
 // The left and the top edge stay; the shaped outline (without a compositing manager) follows.
+// With one, the window is larger than the bubble by its shadow, and only the bubble itself takes
+// the mouse: a click on the shadow or beside the circle reaches what lies below, such as the
+// control bar's buttons.
 void CameraBubble::applySize() {
   const QSizeF size = bubbleSize();
   const QRect bubble(frame().topLeft(),
                      QSize(int(std::lround(size.width())), int(std::lround(size.height()))));
+  const qreal radius = round_ ? size.width() / 2 : kRectangleRadius;
   panel_->setGeometry(bubble.adjusted(-margin_, -margin_, margin_, margin_));
-  panel_->setCornerRadius(round_ ? size.width() / 2 : kRectangleRadius);
+  panel_->setCornerRadius(radius);
+  if (margin_ > 0) {
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(QPointF(margin_, margin_), QSizeF(bubble.size())), radius,
+                           radius);
+    panel_->setInputRegion(QRegion(outline.toFillPolygon().toPolygon()));
+  }
   feed_->setPictureSize((size * panel_->devicePixelRatioF()).toSize());
   panel_->update();
 }

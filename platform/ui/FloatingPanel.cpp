@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPainterPath>
 #include <QRegion>
+#include <QTransform>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -69,6 +70,18 @@ void FloatingPanel::setClickThrough(bool on) {
   // live window can be changed in place.
   overrideWindowFlags(flagsFor(level_, on));
   if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowTransparentForInput, on);
+}
+
+void FloatingPanel::setInputRegion(const QRegion& region) {
+  inputRegion_ = region;
+  applyInputRegion();
+}
+
+void FloatingPanel::applyInputRegion() {
+  QWindow* window = windowHandle();
+  if (!window || !window->handle() || clickThrough_) return;
+  const qreal dpr = devicePixelRatioF();
+  panelSystem().setInputRegion(*window, QTransform::fromScale(dpr, dpr).map(inputRegion_));
 }
 
 void FloatingPanel::setCornerRadius(qreal radius) {
@@ -173,6 +186,8 @@ void FloatingPanel::showEvent(QShowEvent* event) {
     panelSystem().preparePanel(*window, level_);
   }
   applyShape();
+  // A new native window starts with the whole of it taking the mouse.
+  if (!inputRegion_.isEmpty()) applyInputRegion();
 }
 
 void FloatingPanel::applyShape() {

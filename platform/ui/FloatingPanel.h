@@ -32,6 +32,10 @@ class FloatingPanel : public QWidget {
   void setClickThrough(bool on);
   bool isClickThrough() const { return clickThrough_; }
 
+  // Only `region` (panel coordinates) takes the mouse; clicks elsewhere on the panel reach what
+  // lies below, as they would where nothing is drawn. Empty: the whole panel (the default).
+  void setInputRegion(const QRegion& region);
+
   // The outline used for the shaped fallback (no compositor); 0 keeps the full rectangle.
   void setCornerRadius(qreal radius);
   qreal cornerRadius() const { return cornerRadius_; }
@@ -59,11 +63,13 @@ class FloatingPanel : public QWidget {
  private:
   void applyFlags();
   void applyShape();
+  void applyInputRegion();
   static void restackAll();
 
   PanelLevel level_;
   bool clickThrough_ = false;
   qreal cornerRadius_ = 0;
+  QRegion inputRegion_;
   quint64 frontSerial_ = 0;
   QPointer<QWidget> content_;
   QPointer<QWindow> filteredWindow_;

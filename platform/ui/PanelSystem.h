@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QRegion;
 class QWidget;
 class QWindow;
 
@@ -29,6 +30,9 @@ class PanelSystem {
   virtual void preparePanel(QWindow& window, PanelLevel level) = 0;
   // Puts the windows in this order, the first lowest, the last on top.
   virtual void restack(const QList<QWidget*>& bottomToTop) = 0;
+  // Lets only `region` (the window's pixels) take the mouse; what lies outside it passes to the
+  // windows below, however it is drawn. An empty region gives the whole window back to the mouse.
+  virtual void setInputRegion(QWindow& window, const QRegion& region) = 0;
 };
 
 // The installed panel system; the X11 one unless a test installed another.

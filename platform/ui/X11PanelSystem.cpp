@@ -3,10 +3,14 @@
 #include "platform/ui/X11.h"
 
 #include <QMetaObject>
+#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
+
+#include <vector>
 
 namespace orvixel {
 
@@ -46,6 +50,22 @@ void X11PanelSystem::preparePanel(QWindow& window, PanelLevel level) {
   if (level < PanelLevel::Floating)
     QMetaObject::invokeMethod(
         &window, [id] { x11::requestAllDesktops(id); }, Qt::QueuedConnection);
+}
+
+void X11PanelSystem::setInputRegion(QWindow& window, const QRegion& region) {
+  xcb_connection_t* c = x11::connection();
+  if (!c) return;
+  const uint32_t id = uint32_t(window.winId());
+  if (region.isEmpty()) {
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
+  } else {
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect& r : region)
+      rects.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0,
+                         0, uint32_t(rects.size()), rects.data());
+  }
+  x11::flush();
 }
 
 void X11PanelSystem::restack(const QList<QWidget*>& bottomToTop) {

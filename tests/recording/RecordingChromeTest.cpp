@@ -13,7 +13,9 @@
 #include "platform/permissions/Permissions.h"
 #include "platform/session/ScreenLock.h"
 #include "platform/ui/FloatingPanel.h"
+#include "platform/ui/PanelSystem.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/FakePanelSystem.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -350,6 +352,35 @@ TEST_F(CameraBubbleTest, NewBubbleIsARunningCircleOfTheStoredSizeAtTheOrigin) {
   bubble->close();
   EXPECT_FALSE(feed_->running());
   EXPECT_FALSE(bubble->panel()->isVisible());
+}
+
+// With a compositing manager the window is larger than the bubble by its shadow: a click there,
+// or beside the circle, must reach what lies below (the control bar's buttons may sit there).
+TEST_F(CameraBubbleTest, OnlyTheBubbleTakesTheMouseNotItsShadow) {
+  auto fake = std::make_unique<test::FakePanelSystem>();
+  test::FakePanelSystem* panels = fake.get();
+  auto previous = setPanelSystem(std::move(fake));
+  {
+    auto bubble = make();
+    const int m = bubble->shadowMargin();
+    ASSERT_GT(m, 0);
+    const auto input = [&] { return panels->inputRegions.value(bubble->panel()->windowHandle()); };
+    struct Case {
+      QPoint at;  // panel coordinates
+      bool circle, rectangle;
+    } cases[] = {
+        {{m + 90, m + 90}, true, true},    // the middle
+        {{m / 2, m + 60}, false, false},   // the shadow
+        {{m + 8, m + 8}, false, true},     // a corner of the square: beside the circle
+        {{m + 90, m + 150}, true, false},  // under the rectangle (180 × 135)
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(input().contains(c.at), c.circle) << c.at.x() << "," << c.at.y();
+    choose(*bubble, "Rectangle");
+    for (const Case& c : cases)
+      EXPECT_EQ(input().contains(c.at), c.rectangle) << c.at.x() << "," << c.at.y();
+  }
+  setPanelSystem(std::move(previous));
 }
 
 TEST_F(CameraBubbleTest, MenuSizesAreStoredAndShapesAreNot) {

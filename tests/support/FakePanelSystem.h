@@ -2,7 +2,9 @@
 
 #include "platform/ui/PanelSystem.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 
@@ -11,7 +13,8 @@
 namespace orvixel::test {
 
 // A window system for panels that only remembers: the panels prepared with their levels and the
-// last stacking order asked for. Translucency works while `compositor` is on.
+// last stacking order asked for, and the input regions set. Translucency works while `compositor`
+// is on.
 class FakePanelSystem : public PanelSystem {
  public:
   bool compositorRunning() const override { return compositor; }
@@ -27,10 +30,14 @@ class FakePanelSystem : public PanelSystem {
     stacked.clear();
     for (QWidget* window : bottomToTop) stacked.push_back(window);
   }
+  void setInputRegion(QWindow& window, const QRegion& region) override {
+    inputRegions[&window] = region;
+  }
 
   bool compositor = true;
   QList<std::pair<QPointer<QWindow>, PanelLevel>> prepared;
   QList<QPointer<QWidget>> stacked;
+  QHash<QWindow*, QRegion> inputRegions;  // the last input region set, by window
 };
 
 }  // namespace orvixel::test
