@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace orvixel {
 namespace {
 
@@ -119,12 +123,67 @@ void reuse(QImage& out, QSize size, QImage::Format format) {
   if (out.size() != size || out.format() != format) out = QImage(size, format);
 }
 
+// Bilinear weights in fixed point, 8 bits of fraction: a pixel between p and q at weight w (0…256)
+// of q is weighted(p, 256 − w) + weighted(q, w), channel by channel. The vector forms below give
+// the same bytes as the plain ones, four channels (or two pixels) at a time in 16-bit lanes.
+#ifdef __SSE2__
+// `a` and `b` blended by `wb` of b, for the four pixels at each.
+inline __m128i blendFour(__m128i a, __m128i b, __m128i wa, __m128i wb) {
+  const __m128i zero = _mm_setzero_si128();
+  auto half = [&](__m128i x, __m128i y) {
+    return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(x, wa), 8),
+                         _mm_srli_epi16(_mm_mullo_epi16(y, wb), 8));
+  };
+  return _mm_packus_epi16(half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                          half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
+}
+#endif
+
+// Rows `a` and `b` blended by `wb` (0…256) of b over the pixels from `first` to `last`.
+void blendRows(const quint32* a, const quint32* b, quint32 wb, int first, int last, quint32* into) {
+  int x = first;
+#ifdef __SSE2__
+  const __m128i wa4 = _mm_set1_epi16(short(256 - wb)), wb4 = _mm_set1_epi16(short(wb));
+  for (; x + 3 <= last; x += 4) {
+    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(into + x), blendFour(pa, pb, wa4, wb4));
+  }
+#endif
+  for (; x <= last; ++x) into[x] = weighted(a[x], 256 - wb) + weighted(b[x], wb);
+}
+
+// Where each output column of a row samples its row of blended source pixels: the first of the
+// two neighbours, and the weights of both.
+struct ColumnSample {
+  int x0;
+#ifdef __SSE2__
+  __m128i weights;  // 256 − w for the first pixel's four channels, w for the next one's
+#else
+  quint32 w;
+#endif
+};
+
+// An opaque pixel between `row[x0]` and `row[x0 + 1]`; `row` has one pixel more than the picture
+// (weighted by 0 at the last column).
+inline quint32 sampleAt(const quint32* row, const ColumnSample& at) {
+#ifdef __SSE2__
+  const __m128i pair = _mm_unpacklo_epi8(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at.x0)), _mm_setzero_si128());
+  const __m128i both = _mm_srli_epi16(_mm_mullo_epi16(pair, at.weights), 8);
+  const __m128i sum = _mm_add_epi16(both, _mm_srli_si128(both, 8));
+  return quint32(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) | 0xff000000u;
+#else
+  return (weighted(row[at.x0], 256 - at.w) + weighted(row[at.x0 + 1], at.w)) | 0xff000000u;
+#endif
+}
+
 // `source` scaled to `pixels` by bilinear interpolation, mirrored left to right, into `out`; laid
 // into the bubble's layers at once when there are any.
 void mirroredBilinear(const QImage& source, QSize pixels, const BubbleLayers* layers, QImage& out) {
   const int sw = source.width(), sh = source.height();
-  // Fixed point, 8 bits of fraction: the centre of output pixel i samples source position
-  // (i + 0.5) × s / d − 0.5, clamped to the picture.
+  // The centre of output pixel i samples source position (i + 0.5) × s / d − 0.5, clamped to the
+  // picture.
   auto samples = [](int d, int s) {
     std::vector<std::pair<int, quint32>> at(
         static_cast<size_t>(d));  // first pixel, weight of the next
@@ -137,9 +196,20 @@ void mirroredBilinear(const QImage& source, QSize pixels, const BubbleLayers* la
   const auto xs = samples(pixels.width(), sw), ys = samples(pixels.height(), sh);
   reuse(out, pixels, layers ? layers->format : QImage::Format_ARGB32_Premultiplied);
   const int w = pixels.width();
+  // Mirrored: output pixel x samples column xs[w − 1 − x].
+  std::vector<ColumnSample> columns(static_cast<size_t>(w));
+  for (int x = 0; x < w; ++x) {
+    const auto [x0, wx] = xs[size_t(w - 1 - x)];
+#ifdef __SSE2__
+    const short keep = short(256 - wx), next = short(wx);
+    columns[size_t(x)] = {x0, _mm_setr_epi16(keep, keep, keep, keep, next, next, next, next)};
+#else
+    columns[size_t(x)] = {x0, wx};
+#endif
+  }
   // The two source rows blended once per row, over the columns the row shows; each output pixel
   // then blends two neighbours of it.
-  std::vector<quint32> blended(static_cast<size_t>(sw));
+  std::vector<quint32> blended(static_cast<size_t>(sw) + 1);
   for (int y = 0; y < pixels.height(); ++y) {
     const auto [y0, wy] = ys[size_t(y)];
     const auto* a = reinterpret_cast<const quint32*>(source.constScanLine(y0));
@@ -148,18 +218,11 @@ void mirroredBilinear(const QImage& source, QSize pixels, const BubbleLayers* la
     const BubbleLayers::Span whole{0, w, 0, w};
     const BubbleLayers::Span& span = layers ? layers->spans[size_t(y)] : whole;
     if (span.shownFrom < span.shownTo) {
-      // Mirrored: output pixel x samples column xs[w − 1 − x].
-      const int first = xs[size_t(w - span.shownTo)].first;
-      const int last = std::min(xs[size_t(w - 1 - span.shownFrom)].first + 1, sw - 1);
-      for (int x = first; x <= last; ++x)
-        blended[size_t(x)] = weighted(a[x], 256 - wy) + weighted(b[x], wy);
+      const int first = columns[size_t(span.shownTo - 1)].x0;
+      const int last = std::min(columns[size_t(span.shownFrom)].x0 + 1, sw - 1);
+      blendRows(a, b, wy, first, last, blended.data());
     }
-    auto sample = [&](int x) {
-      const auto [x0, wx] = xs[size_t(w - 1 - x)];
-      const int x1 = std::min(x0 + 1, sw - 1);
-      return (weighted(blended[size_t(x0)], 256 - wx) + weighted(blended[size_t(x1)], wx)) |
-             0xff000000u;
-    };
+    auto sample = [&](int x) { return sampleAt(blended.data(), columns[size_t(x)]); };
     auto* row = reinterpret_cast<quint32*>(out.scanLine(y));
     if (!layers) {
       for (int x = 0; x < w; ++x) row[x] = sample(x);

@@ -459,6 +459,48 @@ TEST_F(CameraBubbleTest, PreviewIsTheMirroredMiddleOfThePicture) {
   EXPECT_GT(grabbed.pixelColor(3 * grabbed.width() / 4, mid).blue(), 200);
 }
 
+// The fitted picture is the bilinear sample of the mirrored picture at each pixel's centre, for
+// noise (where a wrong weight or neighbour shows at once), widths that are not a multiple of
+// four, and the last column, whose right-hand neighbour lies outside the picture.
+TEST(BubbleLayersTest, FittedPixelsAreTheBilinearSampleOfTheMirroredPicture) {
+  // Pictures of the bubble's own aspect ratio, so that nothing is cropped.
+  const QSize cases[][2] = {{{240, 180}, {180, 135}},
+                            {{150, 100}, {147, 98}},
+                            {{99, 66}, {66, 44}},
+                            {{13, 10}, {13, 10}}};
+  unsigned seed = 7;
+  for (const auto& [from, to] : cases) {
+    SCOPED_TRACE(from.width() * 1000 + to.width());
+    QImage picture(from, QImage::Format_RGB32);
+    for (int y = 0; y < from.height(); ++y)
+      for (int x = 0; x < from.width(); ++x)
+        picture.setPixel(x, y, (seed = seed * 1103515245u + 12345u) | 0xff000000u);
+    const QImage shown = fitBubblePicture(picture, to);
+    ASSERT_EQ(shown.size(), to);
+    auto at = [](int i, int d, int s) {
+      return std::clamp((i + 0.5) * s / d - 0.5, 0.0, double(s - 1));
+    };
+    int worst = 0;
+    for (int y = 0; y < to.height(); ++y)
+      for (int x = 0; x < to.width(); ++x) {
+        const double sx = at(to.width() - 1 - x, to.width(), from.width());
+        const double sy = at(y, to.height(), from.height());
+        const int x0 = int(sx), y0 = int(sy);
+        const int x1 = std::min(x0 + 1, from.width() - 1), y1 = std::min(y0 + 1, from.height() - 1);
+        const double fx = sx - x0, fy = sy - y0;
+        for (int shift : {0, 8, 16}) {
+          auto c = [&](int px, int py) { return double((picture.pixel(px, py) >> shift) & 255); };
+          const double expected = (c(x0, y0) * (1 - fx) + c(x1, y0) * fx) * (1 - fy) +
+                                  (c(x0, y1) * (1 - fx) + c(x1, y1) * fx) * fy;
+          const int got = int((shown.pixel(x, y) >> shift) & 255);
+          worst = std::max(worst, int(std::abs(got - expected)));
+        }
+        ASSERT_EQ(qAlpha(shown.pixel(x, y)), 255);
+      }
+    EXPECT_LE(worst, 4);  // the weights' eight bits of fraction, rounded down twice
+  }
+}
+
 // Each pixel of a composed bubble is its layer over the fitted picture (base + picture × share),
 // for both shapes, with and without a shadow, opaque and translucent: the ground around the
 // outline, the picture alone inside the border, and the blend on the edge and the border.
