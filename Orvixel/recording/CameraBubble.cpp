@@ -226,8 +226,4 @@ double CameraBubble::sizeFor(const QVariant& stored) {
   return std::clamp(value, 120.0, 360.0);
 }
 
-QImage CameraBubble::fitted(const QImage& picture, QSize pixels) {
-  return fitBubblePicture(picture, pixels);
-}
-
 }  // namespace orvixel

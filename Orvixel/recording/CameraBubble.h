@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
@@ -55,9 +54,6 @@ class CameraBubble : public QObject {
 
   // `cameraSize` as a width: a finite number clamped to 120…360, else 180.
   static double sizeFor(const QVariant& stored);
-  // A camera picture as a bubble of `pixels` shows it: the middle part that fills it with the
-  // aspect ratio kept (aspect fill), scaled to it, flipped left to right like a mirror.
-  static QImage fitted(const QImage& picture, QSize pixels);
   static constexpr double kRectangleRadius = 14;
   static constexpr int kShadowMargin = 14;
 

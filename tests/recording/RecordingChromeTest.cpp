@@ -435,7 +435,7 @@ TEST_F(CameraBubbleTest, PreviewIsTheMirroredMiddleOfThePicture) {
   const QSize sizes[] = {{320, 240}, {640, 480}, {1920, 1080}, {181, 180}};
   for (const QSize& size : sizes) {
     SCOPED_TRACE(size.width());
-    const QImage shown = CameraBubble::fitted(picture(size), QSize(180, 180));
+    const QImage shown = fitBubblePicture(picture(size), QSize(180, 180));
     ASSERT_EQ(shown.size(), QSize(180, 180));
     for (const int y : {2, 90, 177}) {
       EXPECT_GT(shown.pixelColor(2, y).red(), 200);  // the camera's right side, on the left
@@ -447,7 +447,7 @@ TEST_F(CameraBubbleTest, PreviewIsTheMirroredMiddleOfThePicture) {
     }
   }
   // A rectangular bubble shows the whole width of a 4:3 picture.
-  const QImage wide = CameraBubble::fitted(picture(QSize(640, 480)), QSize(260, 195));
+  const QImage wide = fitBubblePicture(picture(QSize(640, 480)), QSize(260, 195));
   EXPECT_EQ(wide.size(), QSize(260, 195));
   EXPECT_GT(wide.pixelColor(0, 97).green(), 200);
   // Pictures reach the view while running; a grab of the panel shows the red side on the left.
