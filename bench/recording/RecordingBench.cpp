@@ -98,27 +98,30 @@ Run run(const QStringList& args) {
   return r;
 }
 
-// The CPU time (seconds, the scheduler's own count) of the threads that are not the recorder's:
-// the main thread, where the decorations draw, and Qt's own (the window system's event reader,
-// D-Bus). The rest of the process is the recorder, with the helper threads its grabs and
-// conversions use.
+// The CPU time (seconds, the scheduler's own count) of one thread of this process; 0 once gone.
+double threadCpu(const QString& tid) {
+  QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+  return stat.open(QIODevice::ReadOnly) ? stat.readAll().split(' ').value(0).toLongLong() / 1e9 : 0;
+}
+
+// The CPU time of the threads that are not the recorder's: the main thread, where the
+// decorations draw, and Qt's own (the window system's event reader, D-Bus). The rest of the
+// process is the recorder, with the helper threads its grabs and conversions use.
 double otherThreadsCpu() {
   const QString self = QString::number(getpid());
   double seconds = 0;
   for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs)) {
     QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
-    QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
-    if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) continue;
+    if (!comm.open(QIODevice::ReadOnly)) continue;
     const QByteArray name = comm.readAll().trimmed();
     if (tid == self || name.startsWith("QXcb") || name.startsWith("QDBus"))
-      seconds += stat.readAll().split(' ').value(0).toLongLong() / 1e9;
+      seconds += threadCpu(tid);
   }
   return seconds;
 }
 
 double mainThreadCpu() {
-  QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(getpid()));
-  return stat.open(QIODevice::ReadOnly) ? stat.readAll().split(' ').value(0).toLongLong() / 1e9 : 0;
+  return threadCpu(QString::number(getpid()));
 }
 
 QString ffmpegOutput(const QStringList& args) {
