@@ -8,8 +8,7 @@
 namespace orvixel {
 
 // The test double of the window system's key grabs: combinations that "another client" owns are
-// set with `takeElsewhere`, and `press` plays a press and release of a grabbed
-// combination.
+// set with `takeElsewhere`, and `press` plays a press and release of a grabbed combination.
 class FakeKeyGrabber : public KeyGrabber {
   Q_OBJECT
 
